@@ -1,0 +1,159 @@
+// The library's one way to reach its MEX host (output, memory, arrays).
+//
+//   TRK_HOST_MEX      the copy lives inside a module: mex.h is used directly.
+//   TRK_HOST_HYBRID   libtrk64.so: the mx*/mex* functions below are weak
+//                     references, bound at load time when Octave provides them
+//                     and null in a console program, so trk_host_has_mex()
+//                     decides at run time.
+//   TRK_HOST_CONSOLE  no host: stdio and malloc.
+//
+// Include this header BEFORE trk.h: mex.h defines its own mxArray type and
+// trk.h only declares an opaque one when TRK_HAVE_MXARRAY is not set.
+// A file that needs an mx* function not listed here adds TRK_HOST_WEAK(name)
+// after including this header.
+#ifndef LIMN_LIB_MEX_HOST_H
+#define LIMN_LIB_MEX_HOST_H
+
+#include <stdarg.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#if defined(TRK_HOST_MEX) || defined(TRK_HOST_HYBRID)
+#ifdef LIMNOTRACE_TRK_H
+#error "include mex_host.h before trk.h"
+#endif
+#define TRK_HAVE_MXARRAY 1
+#include <mex.h>
+#endif
+
+// Arguments are macro-expanded first so renamed API entries (interleaved
+// complex builds) get the real symbol marked.
+#define TRK_HOST_PRAGMA_(text) _Pragma(#text)
+#define TRK_HOST_WEAK(sym) TRK_HOST_PRAGMA_(weak sym)
+
+#ifdef TRK_HOST_HYBRID
+TRK_HOST_WEAK(mexPrintf)
+TRK_HOST_WEAK(mexErrMsgTxt)
+TRK_HOST_WEAK(mexErrMsgIdAndTxt)
+TRK_HOST_WEAK(mexWarnMsgTxt)
+TRK_HOST_WEAK(mexEvalString)
+TRK_HOST_WEAK(mexCallMATLAB)
+TRK_HOST_WEAK(mxMalloc)
+TRK_HOST_WEAK(mxCalloc)
+TRK_HOST_WEAK(mxRealloc)
+TRK_HOST_WEAK(mxFree)
+TRK_HOST_WEAK(mxDestroyArray)
+TRK_HOST_WEAK(mxCreateDoubleScalar)
+TRK_HOST_WEAK(mxCreateDoubleMatrix)
+TRK_HOST_WEAK(mxCreateLogicalScalar)
+TRK_HOST_WEAK(mxCreateNumericMatrix)
+TRK_HOST_WEAK(mxCreateString)
+TRK_HOST_WEAK(mxCreateStructMatrix)
+TRK_HOST_WEAK(mxCreateCellMatrix)
+TRK_HOST_WEAK(mxSetFieldByNumber)
+TRK_HOST_WEAK(mxGetFieldByNumber)
+TRK_HOST_WEAK(mxSetCell)
+TRK_HOST_WEAK(mxAddField)
+TRK_HOST_WEAK(mxGetScalar)
+TRK_HOST_WEAK(mxGetString)
+TRK_HOST_WEAK(mxArrayToString)
+TRK_HOST_WEAK(mxGetPr)
+TRK_HOST_WEAK(mxGetData)
+TRK_HOST_WEAK(mxGetLogicals)
+TRK_HOST_WEAK(mxGetM)
+TRK_HOST_WEAK(mxGetN)
+TRK_HOST_WEAK(mxGetNumberOfElements)
+TRK_HOST_WEAK(mxGetClassID)
+TRK_HOST_WEAK(mxIsChar)
+TRK_HOST_WEAK(mxIsNumeric)
+TRK_HOST_WEAK(mxIsLogical)
+TRK_HOST_WEAK(mxIsDouble)
+TRK_HOST_WEAK(mxIsEmpty)
+TRK_HOST_WEAK(mxIsStruct)
+TRK_HOST_WEAK(mxIsComplex)
+#endif
+
+// True when MATLAB/Octave functions can be called from this copy.
+static inline int trk_host_has_mex(void) {
+#if defined(TRK_HOST_MEX)
+  return 1;
+#elif defined(TRK_HOST_HYBRID)
+  return &mexPrintf != NULL;
+#else
+  return 0;
+#endif
+}
+
+// Text to the host's command window, else to stdout (flushed: prompts must
+// show before a read).
+static inline void trk_host_print(const char *text) {
+#if defined(TRK_HOST_MEX) || defined(TRK_HOST_HYBRID)
+  if (trk_host_has_mex()) {
+    mexPrintf("%s", text);
+    return;
+  }
+#endif
+  fputs(text, stdout);
+  fflush(stdout);
+}
+
+static inline void trk_host_vprintf(const char *format, va_list args) {
+  char stack_buf[1024];
+  va_list again;
+  va_copy(again, args);
+  int n = vsnprintf(stack_buf, sizeof stack_buf, format, args);
+  if (n < 0) {
+    va_end(again);
+    return;
+  }
+  if ((size_t)n < sizeof stack_buf) {
+    trk_host_print(stack_buf);
+  } else {
+    char *big = (char *)malloc((size_t)n + 1);
+    if (big) {
+      vsnprintf(big, (size_t)n + 1, format, again);
+      trk_host_print(big);
+      free(big);
+    }
+  }
+  va_end(again);
+}
+
+static inline void trk_host_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static inline void trk_host_printf(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  trk_host_vprintf(format, args);
+  va_end(args);
+}
+
+// Memory handed to or shared with the host comes from mxMalloc when there is
+// one; release it with trk_host_free only. (Inside a module, mxMalloc'd
+// memory not made persistent is reclaimed when the MEX call returns.)
+static inline void *trk_host_alloc(size_t n) {
+#if defined(TRK_HOST_MEX) || defined(TRK_HOST_HYBRID)
+  if (trk_host_has_mex()) return mxMalloc(n);
+#endif
+  return malloc(n);
+}
+
+static inline void *trk_host_calloc(size_t count, size_t size) {
+#if defined(TRK_HOST_MEX) || defined(TRK_HOST_HYBRID)
+  if (trk_host_has_mex()) return mxCalloc(count, size);
+#endif
+  return calloc(count, size);
+}
+
+static inline void trk_host_free(void *p) {
+  if (!p) return;
+#if defined(TRK_HOST_MEX) || defined(TRK_HOST_HYBRID)
+  if (trk_host_has_mex()) {
+    mxFree(p);
+    return;
+  }
+#endif
+  free(p);
+}
+
+#endif
