@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Runs one Octave test script with the built modules on the path. The script
-# fails by raising an error; octave-cli then exits non-zero. Octave's noise on
-# stderr at exit is not a failure.
+# Runs one Octave test script with the built modules on the path, in a home
+# folder of its own (the log file and settings land there), removed after.
+# The script fails by raising an error; octave-cli then exits non-zero.
+# Octave's noise on stderr at exit is not a failure.
 set -u
 script=$1
 dir=$(dirname "$script")
 name=$(basename "$script" .m)
-export HOME=${LIMN_TEST_HOME:-$(mktemp -d)}
-export XDG_CONFIG_HOME=$HOME/.config
-exec octave-cli --norc --no-history --quiet \
-  --eval "addpath('$LIMN_BIN'); addpath('$LIMN_TEST_MEX'); addpath('$dir'); try, $name; catch err, disp(getReport(err)); exit(1); end; exit(0);"
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME=$home
+export XDG_CONFIG_HOME=$home/.config
+export TMPDIR=${TMPDIR:-/tmp}
+octave-cli --norc --no-history --quiet \
+  --eval "addpath('$LIMN_BIN'); addpath('$LIMN_TEST_MEX'); addpath('$dir'); try, $name; catch err, disp(getReport(err)); exit(1); end; exit(0);" \
+  2> >(grep -v 'ignoring const execution_exception' >&2)

@@ -1,0 +1,94 @@
+% countlines: counts, warnings and every failure the module reports.
+[dir, cleanup] = make_test_dir();
+lf = char(10); cr = char(13);
+incomplete = 'Incomplete last line found.';
+block = 65536;
+
+% A block of text with a single line feed near its start.
+one_block = repmat('x', 1, block); one_block(100) = lf;
+
+cases = {
+  % content,                                 count, message
+  '',                                          0,    ''
+  ['a' lf 'b' lf],                             2,    ''
+  ['a' lf 'b'],                                2,    incomplete
+  ['a' cr lf 'b' cr lf],                       2,    ''
+  ['a' lf cr lf char(9)],                      2,    ''
+  ['a' lf '   '],                              2,    incomplete
+  cr,                                          0,    ''
+  ['a' lf char([200 7 127])],                  1,    ''
+  one_block,                                   2,    incomplete
+  [one_block(1:end-1) lf],                     2,    ''
+  % the open last line starts in one block and ends in the next
+  [one_block(1:end-3) lf 'ab' cr],             3,    incomplete
+  [repmat(['abc' lf], 1, 50000)],              50000, ''
+};
+for i = 1:rows(cases)
+  f = fullfile(dir, sprintf('case%02d.txt', i));
+  write_bytes(f, cases{i, 1});
+  [n, msg] = countlines(f);
+  expect_eq(n, int32(cases{i, 2}), sprintf('case %d count', i));
+  expect_eq(msg, cases{i, 3}, sprintf('case %d message', i));
+end
+
+% One output: the count only, also as ans.
+f = fullfile(dir, 'case02.txt');
+expect_eq(countlines(f), int32(2), 'single output');
+countlines(f);
+expect_eq(ans, int32(2), 'ans');
+
+% A missing file.
+missing = fullfile(dir, 'no such file.txt');
+[n, msg] = countlines(missing);
+expect_eq(n, int32(-1), 'missing count');
+expect_eq(msg, sprintf('File %s not found!', missing), 'missing message');
+
+% A file that exists but cannot be opened for reading (write-only even for
+% root).
+unreadable = '/proc/sys/vm/drop_caches';
+if exist(unreadable, 'file')
+  [n, msg] = countlines(unreadable);
+  expect_eq(n, int32(-1), 'unreadable count');
+  expect_eq(msg, sprintf('Fopen( ''%s'') failed.', unreadable), 'unreadable message');
+else
+  disp('skipped: no write-only file to provoke a failed open');
+end
+
+% A read error: a folder opens but cannot be read.
+[n, msg] = countlines(dir);
+expect_eq(n, int32(0), 'read error count');
+expect_eq(msg, 'Function Fread() failed returning 21: Is a directory', 'read error message');
+
+% Argument failures assign no output; the reason stays in the module's
+% own last-error text.
+module = which('countlines');
+function check_unassigned(call, expected, module)
+  failed = false;
+  try
+    call();
+  catch
+    failed = true;
+  end
+  assert(failed, 'an output was assigned');
+  expect_eq(trkprobe('peek_err', module), expected, 'argument failure');
+end
+check_unassigned(@() countlines(), 'One input argument required.', module);
+check_unassigned(@() countlines('a', 'b'), 'One input argument required.', module);
+check_unassigned(@() countlines(42), 'Filename argument required.', module);
+check_unassigned(@() countlines({'a'}), 'Filename argument required.', module);
+[a, b, c] = deal(0);
+try
+  [a, b, c] = countlines(f);
+catch
+end
+expect_eq(trkprobe('peek_err', module), 'One or two output arguments required.', 'three outputs');
+check_unassigned(@() countlines(['ab'; 'cd']), 'Input must be a row vector.', module);
+
+% Names of 400 or more characters are refused before the file is touched;
+% 399 are accepted.
+long_name = repmat('n', 1, 400);
+check_unassigned(@() countlines(long_name), 'Input data too long (max. 400 B).', module);
+name399 = repmat('n', 1, 399);
+[n, msg] = countlines(name399);
+expect_eq(n, int32(-1), '399-character name');
+expect_eq(msg, sprintf('File %s not found!', name399), '399-character message');
