@@ -8,6 +8,6 @@ for d in examples/demo_*.m; do
   [ -e "$d" ] || continue
   echo "=== $(basename "$d" .m)"
   octave-cli --norc --no-history --quiet \
-    --eval "addpath('$build/bin'); addpath('$PWD/examples'); cd('$PWD/examples'); try, $(basename "$d" .m); catch err, disp(getReport(err)); exit(1); end; exit(0);" \
+    --eval "addpath('$build/bin'); addpath('$PWD/examples'); addpath('$PWD/scripts'); cd('$PWD/examples'); limn_run('$(basename "$d" .m)');" \
     2> >(grep -v 'ignoring const execution_exception' >&2)
 done

@@ -13,5 +13,5 @@ export HOME=$home
 export XDG_CONFIG_HOME=$home/.config
 export TMPDIR=${TMPDIR:-/tmp}
 octave-cli --norc --no-history --quiet \
-  --eval "addpath('$LIMN_BIN'); addpath('$LIMN_TEST_MEX'); addpath('$dir'); try, $name; catch err, disp(getReport(err)); exit(1); end; exit(0);" \
+  --eval "addpath('$LIMN_BIN'); addpath('$LIMN_TEST_MEX'); addpath('$dir'); addpath('$LIMN_SRC/scripts'); limn_run('$name');" \
   2> >(grep -v 'ignoring const execution_exception' >&2)

@@ -36,13 +36,14 @@ expect_eq(out{2, 3}, '  ', 'empty text in second row');
 expect_eq(charcells({}), {}, 'empty cell');
 expect_eq(size(charcells(cell(0, 3))), [0 3], 'empty 0x3 cell');
 
-% Errors: identifier and text.
+% Errors: identifier and text (Octave puts the function's name in front of
+% a module's message).
 function check_error(call, id, text)
   try
     call();
   catch err
     expect_eq(err.identifier, id, 'identifier');
-    expect_eq(err.message, text, 'message');
+    expect_eq(err.message, ['charcells: ' text], 'message');
     return;
   end
   error('limn:test', 'no error raised for %s', id);
