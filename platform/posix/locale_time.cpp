@@ -1,0 +1,250 @@
+#include "limn/locale_time.h"
+
+#include <cstdint>
+#include <cstring>
+#include <langinfo.h>
+#include <vector>
+
+namespace limn {
+namespace {
+
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+bool leap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+unsigned days_in_month(unsigned y, unsigned m) {
+  static constexpr unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && leap(y) ? 29 : kDays[m - 1];
+}
+
+std::tm tm_of(const CalendarTime& t) {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_wday = weekday_of(t);
+  tm.tm_yday = static_cast<int>(days_from_civil(t.year, t.month, t.day) - days_from_civil(t.year, 1, 1));
+  return tm;
+}
+
+std::string strftime_text(const char* format, const std::tm& tm) {
+  char buf[512];
+  std::size_t n = std::strftime(buf, sizeof buf, format, &tm);
+  return std::string(buf, n);
+}
+
+// One piece of a strftime format: a conversion ("%-2H") or literal text.
+struct Token {
+  std::string_view text;
+  char spec = 0;  // conversion letter; 0 for literal text
+};
+
+std::vector<Token> tokens_of(std::string_view f) {
+  std::vector<Token> out;
+  std::size_t i = 0;
+  while (i < f.size()) {
+    if (f[i] == '%' && i + 1 < f.size()) {
+      std::size_t j = i + 1;
+      while (j < f.size() && std::strchr("-_0^#", f[j]) != nullptr) ++j;
+      while (j < f.size() && f[j] >= '0' && f[j] <= '9') ++j;
+      while (j < f.size() && (f[j] == 'E' || f[j] == 'O')) ++j;
+      if (j >= f.size()) {
+        out.push_back({f.substr(i), 0});
+        break;
+      }
+      out.push_back({f.substr(i, j + 1 - i), f[j]});
+      i = j + 1;
+    } else {
+      std::size_t j = f.find('%', i + 1);
+      if (j == std::string_view::npos) j = f.size();
+      out.push_back({f.substr(i, j - i), 0});
+      i = j;
+    }
+  }
+  return out;
+}
+
+std::string ampm_format() {
+  const char* f = nl_langinfo(T_FMT_AMPM);
+  return (f != nullptr && f[0] != '\0') ? f : "%I:%M:%S %p";
+}
+
+// The locale's time format with %T and %r spelt out, so its seconds field
+// can be found.
+std::string time_format() {
+  const char* f = nl_langinfo(T_FMT);
+  std::string out;
+  for (const Token& t : tokens_of(f != nullptr && f[0] != '\0' ? f : "%H:%M:%S")) {
+    if (t.spec == 'T') {
+      out += "%H:%M:%S";
+    } else if (t.spec == 'r') {
+      out += ampm_format();
+    } else {
+      out += t.text;
+    }
+  }
+  return out;
+}
+
+std::string without_seconds(const std::string& format) {
+  std::vector<Token> tokens = tokens_of(format);
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].spec != 'S') continue;
+    std::size_t from = i, to = i + 1;
+    if (i > 0 && tokens[i - 1].spec == 0) {
+      from = i - 1;
+    } else if (i + 1 < tokens.size() && tokens[i + 1].spec == 0) {
+      to = i + 2;
+    }
+    tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(from),
+                 tokens.begin() + static_cast<std::ptrdiff_t>(to));
+    break;
+  }
+  std::string out;
+  for (const Token& t : tokens) out += t.text;
+  return out;
+}
+
+// strftime format to the system's picture letters.
+std::string picture_of(std::string_view format, int depth = 0) {
+  std::string out;
+  for (const Token& t : tokens_of(format)) {
+    switch (t.spec) {
+      case 0: out += t.text; break;
+      case 'd': out += "dd"; break;
+      case 'e': out += "d"; break;
+      case 'm': out += "MM"; break;
+      case 'y': out += "yy"; break;
+      case 'Y': out += "yyyy"; break;
+      case 'b': case 'h': out += "MMM"; break;
+      case 'B': out += "MMMM"; break;
+      case 'a': out += "ddd"; break;
+      case 'A': out += "dddd"; break;
+      case 'H': out += "HH"; break;
+      case 'k': out += "H"; break;
+      case 'I': out += "hh"; break;
+      case 'l': out += "h"; break;
+      case 'M': out += "mm"; break;
+      case 'S': out += "ss"; break;
+      case 'p': case 'P': out += "tt"; break;
+      case 'T': out += "HH:mm:ss"; break;
+      case 'R': out += "HH:mm"; break;
+      case 'D': out += "MM/dd/yy"; break;
+      case 'F': out += "yyyy-MM-dd"; break;
+      case 'r': if (depth == 0) out += picture_of(ampm_format(), 1); break;
+      case '%': out += "%"; break;
+      case 't': out += "\t"; break;
+      case 'n': out += "\n"; break;
+      default: break;  // no picture letter for it
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool valid_calendar_time(const CalendarTime& t) {
+  return t.year >= 1601 && t.year <= 30827 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
+         t.day <= days_in_month(t.year, t.month) && t.hour < 24 && t.minute < 60 && t.second < 60 &&
+         t.milliseconds < 1000;
+}
+
+int weekday_of(const CalendarTime& t) {
+  std::int64_t days = days_from_civil(t.year, t.month, t.day);
+  return static_cast<int>(((days % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
+}
+
+bool utc_to_local(const CalendarTime& utc, bool ignore_dst, CalendarTime& local) {
+  if (!valid_calendar_time(utc)) return false;
+  std::time_t t = static_cast<std::time_t>(days_from_civil(utc.year, utc.month, utc.day) * 86400 +
+                                           utc.hour * 3600 + utc.minute * 60 + utc.second);
+  tzset();
+  std::tm tm{};
+  if (ignore_dst) {
+    std::time_t shifted = t - timezone;  // seconds west of UTC, standard time
+    if (gmtime_r(&shifted, &tm) == nullptr) return false;
+  } else if (localtime_r(&t, &tm) == nullptr) {
+    return false;
+  }
+  CalendarTime out;
+  out.year = static_cast<std::uint16_t>(tm.tm_year + 1900);
+  out.month = static_cast<std::uint16_t>(tm.tm_mon + 1);
+  out.day_of_week = static_cast<std::uint16_t>(tm.tm_wday);
+  out.day = static_cast<std::uint16_t>(tm.tm_mday);
+  out.hour = static_cast<std::uint16_t>(tm.tm_hour);
+  out.minute = static_cast<std::uint16_t>(tm.tm_min);
+  out.second = static_cast<std::uint16_t>(tm.tm_sec);
+  out.milliseconds = utc.milliseconds;
+  if (tm.tm_year + 1900 < 1601 || tm.tm_year + 1900 > 30827) return false;
+  local = out;
+  return true;
+}
+
+bool short_date_text(const CalendarTime& time, std::string& out) {
+  if (!valid_calendar_time(time)) return false;
+  out = strftime_text("%x", tm_of(time));
+  return true;
+}
+
+bool time_of_day_text(const CalendarTime& time, bool with_seconds, std::string& out) {
+  if (!valid_calendar_time(time)) return false;
+  if (with_seconds) {
+    out = strftime_text("%X", tm_of(time));
+  } else {
+    out = strftime_text(without_seconds(time_format()).c_str(), tm_of(time));
+  }
+  return true;
+}
+
+LocaleError locale_item(LocaleItem item, std::size_t capacity, std::string& out) {
+  std::string text;
+  switch (item) {
+    case LocaleItem::short_date_format: {
+      const char* f = nl_langinfo(D_FMT);
+      text = picture_of(f != nullptr && f[0] != '\0' ? f : "%m/%d/%y");
+      break;
+    }
+    case LocaleItem::time_format:
+      text = picture_of(time_format());
+      break;
+    case LocaleItem::list_separator: {
+      // POSIX locales have no list separator; where the decimal mark is a
+      // comma, lists are separated by semicolons, as the system's locales do.
+      const char* radix = nl_langinfo(RADIXCHAR);
+      text = (radix != nullptr && std::strcmp(radix, ",") == 0) ? ";" : ",";
+      break;
+    }
+    default:
+      return LocaleError::invalid_parameter;
+  }
+  if (text.size() + 1 > capacity) return LocaleError::insufficient_buffer;
+  out = std::move(text);
+  return LocaleError::none;
+}
+
+std::string format_time_pattern(std::string_view pattern, const std::tm& fields, std::size_t capacity) {
+  if (capacity == 0) return std::string();
+  std::string format;
+  format.reserve(pattern.size());
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    format += pattern[i];
+    if (pattern[i] != '%' || i + 1 >= pattern.size()) continue;
+    char next = pattern[++i];
+    format += next == '#' ? '-' : next;
+  }
+  std::vector<char> buf(capacity);
+  std::size_t n = std::strftime(buf.data(), buf.size(), format.c_str(), &fields);
+  return std::string(buf.data(), n);
+}
+
+}  // namespace limn
