@@ -1,0 +1,345 @@
+#include "record_export.h"
+
+#include <langinfo.h>
+
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <new>
+
+#include "export_tables.h"
+#include "limn/timezone.h"
+#include "limn/utf_text.h"
+#include "log_reader.h"
+#include "trk.h"
+
+namespace wslagent {
+
+namespace {
+
+// The agent's one reader; made by load_log_file.
+std::unique_ptr<wsl::LogReader> g_reader;
+
+constexpr std::size_t kNoteTextLen = 511;
+
+trk_systemtime to_trk(const wsl::SystemTime& t) {
+  trk_systemtime out{};
+  out.wYear = t.year;
+  out.wMonth = t.month;
+  out.wDayOfWeek = t.day_of_week;
+  out.wDay = t.day;
+  out.wHour = t.hour;
+  out.wMinute = t.minute;
+  out.wSecond = t.second;
+  out.wMilliseconds = t.milliseconds;
+  return out;
+}
+
+double matlab_date(const wsl::SystemTime& t) {
+  const trk_systemtime st = to_trk(t);
+  return systemtime2matlab(&st);
+}
+
+int fail_status(const char* format, wsl::LogStatus status) {
+  str_print(err_msg, MAX_STRLEN, format, static_cast<int>(status));
+  return -1;
+}
+
+// Length of the longest prefix of `text` of at most `max` bytes that ends on
+// a character boundary.
+std::size_t boundary_prefix(std::string_view text, std::size_t max) {
+  if (text.size() <= max) return text.size();
+  std::size_t n = max;
+  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  return n;
+}
+
+std::string text_of(const std::u16string& wide, std::size_t capacity) {
+  std::string utf8 = limn::utf16_to_utf8(wide);
+  utf8.resize(boundary_prefix(utf8, capacity));
+  return utf8;
+}
+
+}  // namespace
+
+// ---- texts -----------------------------------------------------------------
+
+void copy_text(char* dst, std::size_t capacity, std::string_view text) {
+  const std::size_t n = boundary_prefix(text, capacity);
+  std::memcpy(dst, text.data(), n);
+  dst[n] = '\0';
+}
+
+std::string time_format_without_seconds(std::string_view format) {
+  std::string out;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%' || i + 1 >= format.size()) {
+      out += format[i];
+      continue;
+    }
+    // Skip flags and modifiers between '%' and the conversion letter.
+    std::size_t j = i + 1;
+    while (j < format.size() && std::strchr("_-0^#EO", format[j]) != nullptr) ++j;
+    if (j >= format.size()) {
+      out.append(format.substr(i));
+      break;
+    }
+    const char conv = format[j];
+    if (conv == 'S') {
+      // Drop the separator that joined the seconds to what came before.
+      while (!out.empty() && std::strchr(":.,", out.back()) != nullptr) out.pop_back();
+    } else if (conv == 'T') {
+      out += "%H:%M";
+    } else if (conv == 'r') {
+      out += "%I:%M %p";
+    } else {
+      out.append(format.substr(i, j - i + 1));
+    }
+    i = j;
+  }
+  return out;
+}
+
+int note_line(const NoteTime& utc, std::string_view text, std::string& line) {
+  std::tm in{};
+  in.tm_year = utc.year - 1900;
+  in.tm_mon = utc.month - 1;
+  in.tm_mday = utc.day;
+  in.tm_hour = utc.hour;
+  in.tm_min = utc.minute;
+  in.tm_sec = utc.second;
+  const std::time_t t = timegm(&in);
+  std::tm local{};
+  if (t == static_cast<std::time_t>(-1) || !limn::tz::local_time(t, local)) {
+    return report_err(0, "SystemTimeToTzSpecificLocalTime");
+  }
+  line.clear();
+  char date[128];
+  if (std::strftime(date, sizeof date, "%x", &local) > 0) {
+    line += date;
+    line += ' ';
+    const std::string time_format = time_format_without_seconds(nl_langinfo(T_FMT));
+    char time[128];
+    if (!time_format.empty() && std::strftime(time, sizeof time, time_format.c_str(), &local) > 0) {
+      line += time;
+      line += "  ";
+    }
+  }
+  line.append(text.substr(0, boundary_prefix(text, kNoteTextLen)));
+  line += '\n';
+  return 0;
+}
+
+// ---- the reader ------------------------------------------------------------
+
+int load_log_file(const char* path) {
+  // The zone's rules come from TZ; notes are shown in local time with them.
+  tzset();
+  release_reader();
+  try {
+    g_reader = std::make_unique<wsl::LogReader>();
+  } catch (const std::bad_alloc&) {
+    str_cpy(err_msg, "Malloc() failed", MAX_STRLEN);
+    return -1;
+  }
+  const wsl::LogStatus status = g_reader->LoadFile(limn::utf8_to_utf16(path));
+  if (wsl::Failed(status)) return fail_status("Error %d: unable to load log file.", status);
+  return 0;
+}
+
+void release_reader() { g_reader.reset(); }
+
+std::uint64_t data_block_size() {
+  if (!g_reader) return 0;
+  const std::uint64_t columns = std::uint64_t{g_reader->GetChannelCount()} + 1;
+  return columns * g_reader->GetRecordCount() * sizeof(double);
+}
+
+int fill_data_block(void* view, std::size_t size) {
+  if (!g_reader || view == nullptr || size != data_block_size()) {
+    str_cpy(err_msg, "Data block does not match the log.", MAX_STRLEN);
+    return -1;
+  }
+  const std::uint32_t records = g_reader->GetRecordCount();
+  const std::uint16_t channels = g_reader->GetChannelCount();
+  auto* matrix = static_cast<double*>(view);
+  for (std::uint32_t r = 0; r < records; ++r) {
+    wsl::SystemTime time;
+    const wsl::LogStatus status = g_reader->GetRecordTime(r, time);
+    if (wsl::Failed(status)) return fail_status("Error %d: failed to get time stamp.", status);
+    matrix[r] = matlab_date(time);
+    for (std::uint16_t c = 0; c < channels; ++c) {
+      wsl::RecordValue value;
+      const wsl::LogStatus vstatus = g_reader->GetRecordValue(r, c, value);
+      if (wsl::Failed(vstatus)) return fail_status("Error %d: failed to get measured value.", vstatus);
+      matrix[(std::size_t{c} + 1) * records + r] = static_cast<double>(value.value);
+    }
+  }
+  return 0;
+}
+
+// ---- device record and units -------------------------------------------------
+
+int fill_log_settings(wsl_device& device, int log_type) {
+  wsl::LogStatus status = 0;
+  switch (log_type) {
+    case 1:
+    case 3: {
+      wsl::LinearSettings s;
+      status = g_reader->GetLinearSettings(s);
+      device.interval = s.interval;
+      device.duration = s.duration;
+      break;
+    }
+    case 2: {
+      wsl::LinearAverageSettings s;
+      status = g_reader->GetLinearAverageSettings(s);
+      device.interval = s.setting_c;
+      device.duration = s.duration;
+      device.avg_count = s.setting_a;
+      device.sample_interval = s.setting_b;
+      break;
+    }
+    case 5: {
+      wsl::LogarithmicSettings s;
+      status = g_reader->GetLogarithmicSettings(s);
+      device.interval = s.setting_a;
+      device.duration = s.duration;
+      break;
+    }
+    case 6: {
+      wsl::EventSettings s;
+      status = g_reader->GetEventSettings(s);
+      device.interval = s.setting_d;
+      device.duration = s.duration;
+      break;
+    }
+    case 4:
+    case 7:
+      // Step-linear and count logs have no settings of this kind.
+      return 0;
+    default:
+      str_print(err_msg, MAX_STRLEN, "Error %d: invalid log type.", log_type);
+      return -1;
+  }
+  if (wsl::Failed(status)) return fail_status("Error %d: failed to get log settings.", status);
+  return 0;
+}
+
+namespace {
+
+int fill_comment(wsl_device& device) {
+  std::uint32_t count = 0;
+  const wsl::LogStatus status = g_reader->GetNoteCount(count);
+  // A log without notes is a log with an empty comment.
+  if (status == wsl::kStatusNoNotes) count = 0;
+  else if (wsl::Failed(status)) return fail_status("Error %d: failed to get log note count.", status);
+
+  std::string comment;
+  std::string line;
+  for (std::uint32_t i = 0; i < count && comment.size() < static_cast<std::size_t>(kCommentLen); ++i) {
+    wsl::LogNote note;
+    const wsl::LogStatus nstatus = g_reader->GetNote(i, note);
+    if (wsl::Failed(nstatus)) return fail_status("Error %d: failed to get log note.", nstatus);
+    const NoteTime utc{note.time.year, note.time.month, note.time.day,
+                       note.time.hour, note.time.minute, note.time.second};
+    if (note_line(utc, limn::utf16_to_utf8(note.text), line) != 0) return -1;
+    comment += line;
+  }
+  // Cut like a bounded append would; a last piece without its line feed is
+  // never sent.
+  comment.resize(std::min(comment.size(), static_cast<std::size_t>(kCommentLen)));
+  std::memcpy(device.comment, comment.data(), comment.size());
+  device.comment[comment.size()] = '\0';
+  return 0;
+}
+
+}  // namespace
+
+int fill_device_info(wsl_device& device) {
+  if (!g_reader) return fail_status("Error %d: failed to get log name.", wsl::kStatusNoLogObject);
+
+  std::u16string name;
+  wsl::LogStatus status = g_reader->GetLogName(name);
+  if (wsl::Failed(status)) return fail_status("Error %d: failed to get log name.", status);
+  copy_text(device.logname, kLogNameLen, text_of(name, kLogNameLen));
+
+  const int log_type = g_reader->GetLogType();
+  copy_text(device.logtype, kLogTypeLen, log_type_word(log_type));
+  if (fill_log_settings(device, log_type) != 0) return -1;
+
+  wsl::SystemTime time;
+  status = g_reader->GetStartTime(time);
+  if (wsl::Failed(status)) return fail_status("Error %d: failed to get start time.", status);
+  device.start_time = matlab_date(time);
+
+  device.stop_time = 0;
+  if (g_reader->HasStopTime()) {
+    status = g_reader->GetStopTime(time);
+    if (wsl::Failed(status)) return fail_status("Error %d: failed to get stop time.", status);
+    device.stop_time = matlab_date(time);
+  }
+
+  wsl::DeviceInfo info;
+  status = g_reader->GetDeviceInfo(info);
+  if (wsl::Failed(status)) return fail_status("Error %d: failed to get device info.", status);
+  device.latitude = info.latitude;
+  device.longitude = info.longitude;
+  device.elevation = info.elevation;
+  device.serial_no = info.serial_number;
+  device.firmware_version = info.firmware_revision;
+  copy_text(device.device_name, kDeviceNameLen, text_of(info.device_name, kDeviceNameLen));
+  copy_text(device.site_name, kSiteNameLen, text_of(info.site_name, kSiteNameLen));
+  copy_text(device.device_id, kDeviceIdLen, model_name(info.device_type_id));
+
+  return fill_comment(device);
+}
+
+int fill_units(std::vector<wsl_unit>& units) {
+  const std::uint16_t channels = g_reader ? g_reader->GetChannelCount() : 0;
+  if (units.size() < std::size_t{channels} + 1) {
+    str_cpy(err_msg, "Calloc() failed", MAX_STRLEN);
+    return -1;
+  }
+  wsl_unit& time = units[0];
+  time.channel = 1;
+  copy_text(time.parameter, kParameterLen, "Days since Jan 1, 0 A.D.");
+  copy_text(time.text, kUnitTextLen, "date");
+  copy_text(time.description, kUnitDescriptionLen, "Matlab serial date");
+  copy_text(time.sensor, kSensorLen, "Date and Time");
+  time.serial_no = 0;
+
+  for (unsigned c = 1; c <= channels; ++c) {
+    wsl::ChannelHeader header;
+    const wsl::LogStatus status = g_reader->GetChannelHeader(static_cast<std::uint16_t>(c - 1), header);
+    if (wsl::Failed(status)) return fail_status("Error %d: failed to get channel header.", status);
+    wsl_unit& unit = units[c];
+    unit.channel = static_cast<std::uint8_t>(c + 1);
+    unit.serial_no = header.sensor_serial;
+    copy_text(unit.parameter, kParameterLen, parameter_name(header.parameter_id));
+    copy_text(unit.text, kUnitTextLen, units_text(header.units_id));
+    copy_text(unit.description, kUnitDescriptionLen, units_description(header.units_id));
+    copy_text(unit.sensor, kSensorLen, sensor_name(header.sensor_id));
+  }
+  return 0;
+}
+
+int fill_info(wsl_device& device, std::vector<wsl_unit>& units) {
+  const std::uint16_t channels = g_reader ? g_reader->GetChannelCount() : 0;
+  // The column count travels as a u16.
+  if (channels == UINT16_MAX) {
+    str_print(err_msg, MAX_STRLEN, "Too many channels: %d.", static_cast<int>(channels));
+    return -1;
+  }
+  if (fill_device_info(device) != 0) return -1;
+  device.recorded_channels = static_cast<std::uint16_t>(channels + 1);
+  try {
+    units.assign(std::size_t{channels} + 1, wsl_unit{});
+  } catch (const std::bad_alloc&) {
+    str_cpy(err_msg, "Calloc() failed", MAX_STRLEN);
+    return -1;
+  }
+  return fill_units(units);
+}
+
+}  // namespace wslagent

@@ -1,0 +1,63 @@
+// Turns a loaded WSL log into what the agent sends: the device record, the
+// unit array and the data matrix of the shared block. The agent holds one
+// log reader at a time; load_log_file makes it, release_reader drops it.
+//
+// Functions return 0 or -1 and leave the reason of a failure in err_msg.
+#ifndef LIMN_WSL_AGENT_RECORD_EXPORT_H
+#define LIMN_WSL_AGENT_RECORD_EXPORT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wsl_records.h"
+
+namespace wslagent {
+
+// Takes the zone information, creates the reader and loads the file.
+int load_log_file(const char* path);
+
+// Destroys the reader, when one exists.
+void release_reader();
+
+// Bytes of the data matrix: (channels + 1) x records x 8. Computed in 64
+// bits, so the caller can refuse a log too large to send.
+std::uint64_t data_block_size();
+
+// Writes the N-by-(C + 1) matrix of doubles, column by column: the time
+// stamps as MATLAB serial dates in the zone's standard time, then each
+// channel's values. `size` must be data_block_size().
+int fill_data_block(void* view, std::size_t size);
+
+// Fills the device record and makes the unit array (C + 1 units).
+int fill_info(wsl_device& device, std::vector<wsl_unit>& units);
+
+// The parts of fill_info.
+int fill_device_info(wsl_device& device);
+int fill_log_settings(wsl_device& device, int log_type);
+int fill_units(std::vector<wsl_unit>& units);
+
+// ---- helpers shared with the reply writer and the tests -------------------
+
+// Copies `text` into a buffer of `capacity` characters (capacity + 1 bytes),
+// cut at a character boundary so that no partial UTF-8 sequence is left.
+void copy_text(char* dst, std::size_t capacity, std::string_view text);
+
+// The comment line of one note: "<date> <time>  <text>\n", date and time in
+// local time of the zone (daylight saving applied), in the LC_TIME locale's
+// short date and its time without seconds. -1 (err_msg set) when the time
+// cannot be converted.
+struct NoteTime {
+  int year, month, day, hour, minute, second;
+};
+int note_line(const NoteTime& utc, std::string_view text, std::string& line);
+
+// The locale's time format with its seconds field removed ("%H:%M:%S" ->
+// "%H:%M", "%I:%M:%S %p" -> "%I:%M %p").
+std::string time_format_without_seconds(std::string_view format);
+
+}  // namespace wslagent
+
+#endif
