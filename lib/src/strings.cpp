@@ -319,9 +319,9 @@ bool in_scanset(const char *set, size_t set_len, char c) {
   bool negate = set_len > 0 && set[0] == '^';
   size_t i = negate ? 1 : 0;
   bool found = false;
-  size_t first = i;
   for (; i < set_len; ++i) {
-    if (i + 2 < set_len && set[i + 1] == '-' && i != first) {
+    // a-z is a range; a '-' first or last is itself.
+    if (i + 2 < set_len && set[i + 1] == '-') {
       unsigned char lo = static_cast<unsigned char>(set[i]);
       unsigned char hi = static_cast<unsigned char>(set[i + 2]);
       if (static_cast<unsigned char>(c) >= lo && static_cast<unsigned char>(c) <= hi) found = true;
@@ -515,6 +515,7 @@ int str_scan(const char *input, const char **rest, const char *format, ...) {
     if (conv != 'c' && conv != '[')
       while (is_space(*probe)) ++probe;
     if (!*probe) {
+      pos = probe;
       input_failure = true;
       break;
     }
