@@ -1,0 +1,341 @@
+#include "idc_blocks.h"
+
+#include "idc_crc.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+namespace idc {
+namespace {
+
+uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t *p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t le64(const uint8_t *p) {
+  return static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
+}
+float le_f32(const uint8_t *p) { return std::bit_cast<float>(le32(p)); }
+double le_f64(const uint8_t *p) { return std::bit_cast<double>(le64(p)); }
+
+bool printable(uint8_t b) { return b >= 0x20 && b <= 0x7F; }
+
+// Keeps the bytes 0x20..0x7F, in order, at most `max` of them; terminates.
+void filter_text(std::span<const uint8_t> bytes, char *dst, size_t max) {
+  size_t n = 0;
+  for (uint8_t b : bytes) {
+    if (n == max) break;
+    if (printable(b)) dst[n++] = static_cast<char>(b);
+  }
+  dst[n] = '\0';
+}
+
+void copy_cut(const std::string &text, char *dst, size_t max) {
+  const size_t n = std::min(text.size(), max);
+  std::memcpy(dst, text.data(), n);
+  dst[n] = '\0';
+}
+
+// The file seen as an endless byte stream: the file's bytes, then 0xFF. Every
+// byte taken goes through the check sum and counts towards the current block.
+class Cursor {
+ public:
+  Cursor(std::span<const uint8_t> file, Note &note) : file_(file), note_(note) {}
+
+  struct Run {
+    std::span<const uint8_t> present;  // the part inside the file
+    uint64_t missing = 0;              // filler bytes past its end
+  };
+
+  Run take(uint64_t n) {
+    Run run = peek(n);
+    crc_ = crc_update(crc_, run.present);
+    if (run.missing) crc_ = crc_repeat(crc_, 0xFF, run.missing);
+    pos_ += n;
+    block_ += n;
+    return run;
+  }
+
+  // Small fixed fields: copied out, filler included.
+  template <size_t N>
+  std::array<uint8_t, N> take_fixed() {
+    std::array<uint8_t, N> out;
+    out.fill(0xFF);
+    Run run = take(N);
+    std::copy(run.present.begin(), run.present.end(), out.begin());
+    return out;
+  }
+  uint8_t u8() { return take_fixed<1>()[0]; }
+  uint16_t u16() { return le16(take_fixed<2>().data()); }
+  uint32_t u32() { return le32(take_fixed<4>().data()); }
+  float f32() { return le_f32(take_fixed<4>().data()); }
+
+  // The two check-sum bytes, outside the check sum and the block count.
+  uint16_t check_word() {
+    std::array<uint8_t, 2> b{0xFF, 0xFF};
+    Run run = peek(2);
+    std::copy(run.present.begin(), run.present.end(), b.begin());
+    pos_ += 2;
+    return le16(b.data());
+  }
+
+  uint64_t remaining() const { return pos_ < file_.size() ? file_.size() - pos_ : 0; }
+  uint64_t block_count() const { return block_; }
+  void end_block() { block_ = 0; }
+  uint16_t crc() const { return crc_; }
+
+ private:
+  Run peek(uint64_t n) {
+    Run run;
+    const uint64_t k = std::min(n, remaining());
+    if (k) run.present = file_.subspan(static_cast<size_t>(pos_), static_cast<size_t>(k));
+    run.missing = n - k;
+    if (run.missing) note_ = Note::past_end;
+    return run;
+  }
+
+  std::span<const uint8_t> file_;
+  Note &note_;
+  uint64_t pos_ = 0;
+  uint64_t block_ = 0;
+  uint16_t crc_ = crc_initial;
+};
+
+class Walk {
+ public:
+  Walk(std::span<const uint8_t> file, Sink &sink, idc_device &device, idc_summary &summary)
+      : file_size_(file.size()), cursor_(file, outcome_.note), sink_(sink), device_(device),
+        summary_(summary) {}
+
+  Outcome run();
+
+ private:
+  // Each returns false when the read must end with outcome_.status.
+  bool identification();
+  bool device_block();
+  bool data();
+  bool channels();
+  void configuration();
+  void recording();
+  void battery();
+
+  std::string counted_text() {
+    const uint16_t n = cursor_.u16();
+    std::string text;
+    for (uint8_t b : cursor_.take(n).present)
+      if (printable(b)) text.push_back(static_cast<char>(b));
+    return text;
+  }
+
+  bool fail(Status status) {
+    outcome_.status = status;
+    return false;
+  }
+
+  Outcome outcome_;
+  uint64_t file_size_;
+  Cursor cursor_;
+  Sink &sink_;
+  idc_device &device_;
+  idc_summary &summary_;
+  // Set when a data block's records run past the end of the file; such a
+  // count never sizes the matrix and the read cannot succeed.
+  bool records_past_end_ = false;
+};
+
+bool Walk::identification() {
+  if (counted_text().find(identification_marker) == std::string::npos) return fail(Status::bad_identification);
+  return true;
+}
+
+bool Walk::device_block() {
+  device_.version_minor = cursor_.u8();
+  device_.version_major = cursor_.u8();
+  device_.group = cursor_.u8();
+  device_.device_class = cursor_.u8();
+  device_.serial_no = cursor_.u32();
+  device_.water_level_config = cursor_.u8();
+  const uint8_t major = device_.version_major, minor = device_.version_minor;
+  device_.newer_layout = (major > 3 || (major == 3 && minor >= 10)) ? 1 : 0;
+  copy_cut(counted_text(), device_.device_id, IDC_DEVICE_ID_CHARS);
+  copy_cut(counted_text(), device_.comment, IDC_COMMENT_CHARS);
+  return true;
+}
+
+bool Walk::data() {
+  const int32_t count = static_cast<int32_t>(cursor_.u32());
+  device_.record_count = static_cast<uint32_t>(count);
+  if (count < 0) {
+    outcome_.record_count = count;
+    return fail(Status::bad_record_count);
+  }
+  const uint64_t bytes = static_cast<uint64_t>(count) * record_size;
+  if (bytes > cursor_.remaining()) {
+    // The records run past the end of the file: only the check sum can still
+    // decide the read, so take the bytes through it without a matrix.
+    cursor_.take(bytes);
+    records_past_end_ = true;
+    outcome_.record_count = count;
+    return true;
+  }
+  const uint32_t rows = static_cast<uint32_t>(count);
+  double *m = nullptr;
+  if (!sink_.data_matrix(rows, m)) return fail(Status::matrix_failed);
+  for (int i = 0; i < IDC_SUMMARY_CHANNELS; ++i) summary_.word[IDC_SUMMARY_FIRST_CHANNEL + i] = 0;
+  const uint8_t *p = cursor_.take(bytes).present.data();
+  for (uint32_t i = 0; i < rows; ++i, p += record_size) {
+    const uint8_t channel = p[8];
+    m[i] = le_f64(p) + ole_to_serial;
+    m[rows + i] = channel;
+    m[2 * size_t(rows) + i] = le_f32(p + 12);
+    m[3 * size_t(rows) + i] = le32(p + 16);
+    if (channel < IDC_SUMMARY_CHANNELS) summary_.word[IDC_SUMMARY_FIRST_CHANNEL + channel] = 1;
+  }
+  summary_.word[IDC_SUMMARY_HAS_DATA] = 1;
+  return true;
+}
+
+bool Walk::channels() {
+  device_.available_channels = cursor_.u16();
+  const uint16_t count = cursor_.u16();
+  device_.channel_count = count;
+  if (count == 0) {
+    sink_.clear_channels();
+    return true;
+  }
+  idc_channel *list = sink_.channel_array(count);
+  if (!list) return fail(Status::channels_failed);
+  for (uint16_t i = 0; i < count; ++i) {
+    const auto d = cursor_.take_fixed<channel_size>();
+    idc_channel &c = list[i];
+    c.channel = d[0];
+    filter_text({d.data() + 1, IDC_CHANNEL_TEXT_CHARS}, c.text, IDC_CHANNEL_TEXT_CHARS);
+    c.multiplier = le_f32(d.data() + 8);
+    c.offset = le_f32(d.data() + 12);
+    filter_text({d.data() + 16, IDC_CHANNEL_DESCRIPTION_CHARS}, c.description, IDC_CHANNEL_DESCRIPTION_CHARS);
+  }
+  return true;
+}
+
+void Walk::configuration() {
+  for (uint32_t &w : device_.config) w = cursor_.u32();
+  const uint16_t mask = cursor_.u16();
+  device_.available_channels = mask;
+  // Bits 0x02..0x20 carry the ranges of P1, P2, T, TOB1 and TOB2.
+  for (int i = 0; i < IDC_RANGE_COUNT / 2; ++i) {
+    if (mask & (0x02u << i)) {
+      device_.ranges[2 * i] = cursor_.f32();
+      device_.ranges[2 * i + 1] = cursor_.f32();
+    }
+  }
+}
+
+void Walk::recording() {
+  summary_.word[IDC_SUMMARY_START_TIME] = cursor_.u32();
+  summary_.word[IDC_SUMMARY_STOP_VALUE] = cursor_.u32();
+  const uint32_t mode = cursor_.u32();
+  device_.record_mode = static_cast<uint16_t>(mode & 0xFFFF);
+  device_.recorded_channels = static_cast<uint16_t>(mode >> 16);
+  device_.rec_values[0] = cursor_.f32();
+  device_.rec_values[1] = cursor_.f32();
+  if (device_.newer_layout) {
+    device_.fix_counter = cursor_.u32();
+    device_.mod_counter = cursor_.u16();
+  } else {
+    const uint32_t counters = cursor_.u32();
+    device_.mod_counter = static_cast<uint16_t>(counters & 0xFFFF);
+    device_.fix_counter = counters >> 16;
+  }
+  const uint16_t channel_word = cursor_.u16();
+  device_.mod_channel_low = static_cast<uint8_t>(channel_word & 0xFF);
+  device_.mod_channel = static_cast<uint8_t>(channel_word >> 8);
+  device_.fast_mod_counter = cursor_.u16();
+  device_.endless = cursor_.u8() == 1 ? 1 : 0;
+}
+
+void Walk::battery() {
+  device_.battery_capacity = cursor_.u8();
+  cursor_.take(battery_filler);
+}
+
+Outcome Walk::run() {
+  // The size minus two, compared without sign: files shorter than two bytes
+  // never reach the check sum.
+  const uint64_t check_at = static_cast<uint32_t>(static_cast<int64_t>(file_size_) - 2);
+  uint64_t total = 0;
+  for (;;) {
+    const auto h = cursor_.take_fixed<header_size>();
+    const uint8_t type = h[0];
+    const uint64_t length = static_cast<uint64_t>(h[4]) | (static_cast<uint64_t>(h[5]) << 8) |
+                            (static_cast<uint64_t>(h[2]) << 16) | (static_cast<uint64_t>(h[3]) << 24);
+    bool go_on = true;
+    switch (type) {
+      case block_identification: go_on = identification(); break;
+      case block_device: go_on = device_block(); break;
+      case block_data: go_on = data(); break;
+      case block_channels: go_on = channels(); break;
+      case block_configuration: configuration(); break;
+      case block_recording: recording(); break;
+      case block_level_conversion: device_.water_level_converted = cursor_.u8() == 1 ? 1 : 0; break;
+      case block_compensation: device_.air_pressure_compensated = cursor_.u8() == 1 ? 1 : 0; break;
+      case block_battery: battery(); break;
+      case block_end:
+        outcome_.status = records_past_end_ ? Status::bad_record_count : Status::end_block;
+        return outcome_;
+      default: break;
+    }
+    if (!go_on) return outcome_;
+    const uint64_t whole = length + header_size;
+    if (cursor_.block_count() > whole)
+      outcome_.note = Note::block_too_short;
+    else if (cursor_.block_count() < whole)
+      cursor_.take(whole - cursor_.block_count());
+    total += cursor_.block_count();
+    cursor_.end_block();
+    if (total >= check_at) {
+      const uint16_t crc = cursor_.crc();
+      if (cursor_.check_word() != crc) outcome_.status = Status::bad_checksum;
+      else outcome_.status = records_past_end_ ? Status::bad_record_count : Status::checksum_ok;
+      return outcome_;
+    }
+  }
+}
+
+}  // namespace
+
+int result_of(const Outcome &outcome) {
+  return outcome.status == Status::end_block || outcome.status == Status::checksum_ok ? 0 : -1;
+}
+
+std::optional<std::string> message_of(const Outcome &outcome) {
+  switch (outcome.status) {
+    case Status::bad_identification: return msg_invalid;
+    case Status::matrix_failed: return msg_matrix_failed;
+    case Status::bad_checksum: return msg_bad_checksum;
+    case Status::bad_record_count: {
+      char text[96];
+      std::snprintf(text, sizeof text, msg_bad_record_count, static_cast<int>(outcome.record_count));
+      return std::string(text);
+    }
+    case Status::end_block:
+    case Status::checksum_ok:
+    case Status::channels_failed: break;
+  }
+  switch (outcome.note) {
+    case Note::past_end: return msg_past_end;
+    case Note::block_too_short: return msg_block_too_short;
+    case Note::none: break;
+  }
+  return std::nullopt;
+}
+
+Outcome decode_file(std::span<const uint8_t> file, Sink &sink, idc_device &device, idc_summary &summary) {
+  return Walk(file, sink, device, summary).run();
+}
+
+}  // namespace idc

@@ -1,0 +1,92 @@
+// The reader over real files: path checks, open failures, and a whole file.
+#include "idc_reader.h"
+#include "idc_test_sink.h"
+#include "idc_writer.h"
+#include "trk.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace idc_test;
+namespace fs = std::filesystem;
+
+class IdcReader : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/idc_reader_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    err_msg[0] = '\0';
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  int read(const std::string &path) { return idc::read_path(path.c_str(), sink_, device_, summary_); }
+
+  fs::path dir_;
+  VectorSink sink_;
+  idc_device device_{};
+  idc_summary summary_{};
+};
+
+TEST_F(IdcReader, EmptyPathIsRefused) {
+  EXPECT_EQ(read(""), -1);
+  EXPECT_STREQ(err_msg, "ERROR: Filename not valid !");
+  EXPECT_EQ(idc::read_path(nullptr, sink_, device_, summary_), -1);
+  EXPECT_STREQ(err_msg, "ERROR: Filename not valid !");
+}
+
+TEST_F(IdcReader, MissingFileGivesTheOpenMessage) {
+  const std::string path = (dir_ / "none.idc").string();
+  EXPECT_EQ(read(path), -1);
+  EXPECT_EQ(std::string(err_msg), "File " + path + " not found!");
+}
+
+TEST_F(IdcReader, FolderCannotBeOpened) {
+  EXPECT_EQ(read(dir_.string()), -1);
+  EXPECT_EQ(std::string(err_msg), "Fopen( '" + dir_.string() + "') failed.");
+}
+
+TEST_F(IdcReader, SoundFileIsRead) {
+  const std::string path = (dir_ / "sample.idc").string();
+  ASSERT_TRUE(write_bytes(path, sample_file(100)));
+  EXPECT_EQ(read(path), 0);
+  EXPECT_STREQ(err_msg, "");
+  EXPECT_EQ(sink_.rows, 100u);
+  EXPECT_EQ(device_.serial_no, 48213u);
+  EXPECT_EQ(device_.channel_count, 2);
+}
+
+TEST_F(IdcReader, EmptyFileReadsAsEndBlock) {
+  const std::string path = (dir_ / "empty.idc").string();
+  ASSERT_TRUE(write_bytes(path, {}));
+  EXPECT_EQ(read(path), 0);
+  EXPECT_STREQ(err_msg, "Input at end of file: ");
+  EXPECT_FALSE(sink_.has_matrix);
+}
+
+TEST_F(IdcReader, FailureMessageReachesErrMsg) {
+  const std::string path = (dir_ / "bad.idc").string();
+  Bytes b = sample_file(3);
+  b.back() ^= 0x01;
+  ASSERT_TRUE(write_bytes(path, b));
+  EXPECT_EQ(read(path), -1);
+  EXPECT_STREQ(err_msg, "File appears to be corrupt (data check sum is invalid).");
+}
+
+TEST_F(IdcReader, ChannelFailureLeavesErrMsgAlone) {
+  const std::string path = (dir_ / "ch.idc").string();
+  ASSERT_TRUE(write_bytes(path, sample_file(3)));
+  std::strcpy(err_msg, "earlier text");
+  sink_.refuse_channels = true;
+  EXPECT_EQ(read(path), -1);
+  EXPECT_STREQ(err_msg, "earlier text");
+}
+
+}  // namespace
