@@ -1,0 +1,244 @@
+// Log file: where init_log puts it, what log_msg writes, secrets masked.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "trk.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder with config/ and tmp/ inside; XDG_CONFIG_HOME, TMPDIR and TZ
+// point into it (TZ at UTC) for the test and are restored afterwards.
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/limn-logtest-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directory(root_ / "config");
+    fs::create_directory(root_ / "tmp");
+    for (const char *name : {"XDG_CONFIG_HOME", "TMPDIR", "HOME", "TZ"}) {
+      const char *v = getenv(name);
+      saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+    }
+    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
+    setenv("TMPDIR", (root_.string() + "/tmp/").c_str(), 1);
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    str_print(err_msg, 1, "");
+  }
+  void TearDown() override {
+    for (const auto &[name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    tzset();
+    std::error_code ec;
+    fs::permissions(root_ / "tmp", fs::perms::owner_all, ec);
+    fs::remove_all(root_, ec);
+  }
+
+  static std::string read(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  std::string config_log() const { return (root_ / "config" / "Limnotrace" / "limnotrace.log").string(); }
+  std::string temp_log() const { return (root_ / "tmp" / "limnotrace.log").string(); }
+
+  fs::path root_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(LogTest, InitCreatesFolderAndEmptyFileInApplicationData) {
+  char path[MAX_STRLEN + 1];
+  ASSERT_EQ(init_log(path, "limnotrace.log", MAX_STRLEN), 0);
+  EXPECT_EQ(std::string(path), config_log());
+  EXPECT_TRUE(fs::is_directory(root_ / "config" / "Limnotrace"));
+  EXPECT_TRUE(fs::is_regular_file(path));
+  EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST_F(LogTest, InitKeepsExistingEntries) {
+  fs::create_directory(root_ / "config" / "Limnotrace");
+  std::ofstream(config_log()) << "old entry\n";
+  char path[MAX_STRLEN + 1];
+  ASSERT_EQ(init_log(path, "limnotrace.log", MAX_STRLEN), 0);
+  EXPECT_EQ(read(path), "old entry\n");
+  EXPECT_STREQ(err_msg, "");  // not truncated, so no warning
+}
+
+TEST_F(LogTest, InitFallsBackToTemporaryFolder) {
+  struct Case {
+    const char *name;
+    void (*prepare)(const fs::path &root);
+  } cases[] = {
+      {"application data folder missing",
+       [](const fs::path &root) { setenv("XDG_CONFIG_HOME", (root / "missing" / "deeper").c_str(), 1); }},
+      {"Limnotrace is a file",
+       [](const fs::path &root) { std::ofstream(root / "config" / "Limnotrace") << "x"; }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare(root_);
+    char path[MAX_STRLEN + 1];
+    ASSERT_EQ(init_log(path, "limnotrace.log", MAX_STRLEN), 0);
+    // Exactly one separator before the name although TMPDIR ends in '/'.
+    EXPECT_EQ(std::string(path), temp_log());
+    EXPECT_TRUE(fs::is_regular_file(path));
+  }
+}
+
+TEST_F(LogTest, InitFailsWithEmptyPathWhenNothingIsWritable) {
+  setenv("XDG_CONFIG_HOME", (root_ / "missing" / "deeper").c_str(), 1);
+  setenv("TMPDIR", (root_ / "no-such-tmp").c_str(), 1);
+  char path[MAX_STRLEN + 1] = "stale";
+  EXPECT_EQ(init_log(path, "limnotrace.log", MAX_STRLEN), -1);
+  EXPECT_STREQ(path, "");
+  EXPECT_NE(std::string(err_msg).find("limnotrace.log"), std::string::npos) << err_msg;
+}
+
+TEST_F(LogTest, InitRefusesPathThatDoesNotFit) {
+  char path[MAX_STRLEN + 1] = "stale";
+  size_t room = root_.string().size() + 5;  // the folders fit, the file name does not
+  EXPECT_EQ(init_log(path, "limnotrace.log", room), -1);
+  EXPECT_STREQ(path, "");
+  EXPECT_EQ(std::string(err_msg), "Log file path does not fit into " + std::to_string(room) + " characters");
+}
+
+TEST_F(LogTest, EntryIsDateTimeAndText) {
+  char path[MAX_STRLEN + 1];
+  ASSERT_EQ(init_log(path, "limnotrace.log", MAX_STRLEN), 0);
+  time_t before = time(nullptr);
+  errno = EINVAL;
+  ASSERT_EQ(log_msg(path, "Agent started, %d slots.\n", 32), 0);
+  EXPECT_EQ(errno, 0);
+  ASSERT_EQ(log_msg(path, "%s", "second\n"), 0);
+  time_t after = time(nullptr);
+
+  std::string text = read(path);
+  std::smatch m;
+  std::regex line(R"((\d\d)/(\d\d)/(\d{4}) (\d\d):(\d\d):(\d\d) Agent started, 32 slots\.\n)"
+                  R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d second\n)");
+  ASSERT_TRUE(std::regex_match(text, m, line)) << text;
+  std::tm tm{};
+  tm.tm_mday = std::stoi(m[1]);
+  tm.tm_mon = std::stoi(m[2]) - 1;
+  tm.tm_year = std::stoi(m[3]) - 1900;
+  tm.tm_hour = std::stoi(m[4]);
+  tm.tm_min = std::stoi(m[5]);
+  tm.tm_sec = std::stoi(m[6]);
+  time_t stamped = timegm(&tm);
+  EXPECT_GE(stamped, before);
+  EXPECT_LE(stamped, after);
+}
+
+TEST_F(LogTest, LongTextIsCutToMaxStrlen) {
+  char path[MAX_STRLEN + 1];
+  ASSERT_EQ(init_log(path, "limnotrace.log", MAX_STRLEN), 0);
+  std::string text(MAX_STRLEN + 100, 'z');
+  ASSERT_EQ(log_msg(path, "%s\n", text.c_str()), 0);
+  std::string written = read(path);
+  ASSERT_GT(written.size(), 20u);
+  EXPECT_EQ(written.substr(20), std::string(MAX_STRLEN, 'z'));  // no line end: it was cut off
+}
+
+TEST_F(LogTest, UnopenableFileIsReported) {
+  struct Case {
+    const char *path;
+    const char *message;
+  } cases[] = {
+      {"", "fOpen( '') failed."},
+      {"/nonexistent-limn-dir/limnotrace.log", "fOpen( '/nonexistent-limn-dir/limnotrace.log') failed."},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.path);
+    str_print(err_msg, 1, "");
+    EXPECT_EQ(log_msg(c.path, "text\n"), -1);
+    EXPECT_STREQ(err_msg, c.message);
+  }
+  EXPECT_EQ(log_msg(nullptr, "text\n"), -1);
+  EXPECT_STREQ(err_msg, "fOpen( '') failed.");
+}
+
+TEST_F(LogTest, SecretsAreMasked) {
+  struct Case {
+    const char *text;
+    const char *logged;
+  } cases[] = {
+      {"OPTION hostpass my secret words\n", "OPTION hostpass ********\n"},
+      {"OPTION proxypass p4ss\n", "OPTION proxypass ********\n"},
+      {"Password: hunter2\r\n", "Password: ********\r\n"},
+      {"proxypass=abc def", "proxypass=********"},
+      {"fetch ftp://bob:pw@host/file now\n", "fetch ftp://bob:********@host/file now\n"},
+      {"a hostpass x\nb PROXYPASS y\n", "a hostpass ********\nb PROXYPASS ********\n"},
+      {"OPTION hostpass\n", "OPTION hostpass\n"},
+      {"Curl_easy_setopt( PASSWORD) failed\n", "Curl_easy_setopt( PASSWORD) failed\n"},
+      {"OPTION hostname example.org\n", "OPTION hostname example.org\n"},
+      {"http://example.org:8080/path\n", "http://example.org:8080/path\n"},
+  };
+  char path[MAX_STRLEN + 1];
+  ASSERT_EQ(init_log(path, "limnotrace.log", MAX_STRLEN), 0);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    fs::resize_file(path, 0);
+    ASSERT_EQ(log_msg(path, "%s", c.text), 0);
+    std::string written = read(path);
+    ASSERT_GT(written.size(), 20u);
+    EXPECT_EQ(written.substr(20), c.logged);
+  }
+}
+
+TEST_F(LogTest, ConcurrentProcessesWriteWholeLines) {
+  char path[MAX_STRLEN + 1];
+  ASSERT_EQ(init_log(path, "limnotrace.log", MAX_STRLEN), 0);
+  constexpr int kChildren = 4, kLines = 200;
+  std::vector<pid_t> children;
+  for (int c = 0; c < kChildren; ++c) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      std::string filler(150, static_cast<char>('a' + c));
+      for (int i = 0; i < kLines; ++i) log_msg(path, "child %d line %d %s\n", c, i, filler.c_str());
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::ifstream in(path);
+  std::string line;
+  std::regex whole(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d child (\d) line \d+ ([a-d])\2{149})");
+  int count = 0;
+  while (std::getline(in, line)) {
+    ++count;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, whole)) << line;
+    EXPECT_EQ(m[2].str()[0], 'a' + std::stoi(m[1]));
+  }
+  EXPECT_EQ(count, kChildren * kLines);
+}
+
+}  // namespace
