@@ -115,37 +115,46 @@ std::string without_seconds(const std::string& format) {
   return out;
 }
 
+// Picture letters of one strftime conversion; null when it has none.
+const char* picture_letters(char spec) {
+  switch (spec) {
+    case 'd': return "dd";
+    case 'e': return "d";
+    case 'm': return "MM";
+    case 'y': return "yy";
+    case 'Y': return "yyyy";
+    case 'b': case 'h': return "MMM";
+    case 'B': return "MMMM";
+    case 'a': return "ddd";
+    case 'A': return "dddd";
+    case 'H': return "HH";
+    case 'k': return "H";
+    case 'I': return "hh";
+    case 'l': return "h";
+    case 'M': return "mm";
+    case 'S': return "ss";
+    case 'p': case 'P': return "tt";
+    case 'T': return "HH:mm:ss";
+    case 'R': return "HH:mm";
+    case 'D': return "MM/dd/yy";
+    case 'F': return "yyyy-MM-dd";
+    case '%': return "%";
+    case 't': return "\t";
+    case 'n': return "\n";
+    default: return nullptr;
+  }
+}
+
 // strftime format to the system's picture letters.
 std::string picture_of(std::string_view format, int depth = 0) {
   std::string out;
   for (const Token& t : tokens_of(format)) {
-    switch (t.spec) {
-      case 0: out += t.text; break;
-      case 'd': out += "dd"; break;
-      case 'e': out += "d"; break;
-      case 'm': out += "MM"; break;
-      case 'y': out += "yy"; break;
-      case 'Y': out += "yyyy"; break;
-      case 'b': case 'h': out += "MMM"; break;
-      case 'B': out += "MMMM"; break;
-      case 'a': out += "ddd"; break;
-      case 'A': out += "dddd"; break;
-      case 'H': out += "HH"; break;
-      case 'k': out += "H"; break;
-      case 'I': out += "hh"; break;
-      case 'l': out += "h"; break;
-      case 'M': out += "mm"; break;
-      case 'S': out += "ss"; break;
-      case 'p': case 'P': out += "tt"; break;
-      case 'T': out += "HH:mm:ss"; break;
-      case 'R': out += "HH:mm"; break;
-      case 'D': out += "MM/dd/yy"; break;
-      case 'F': out += "yyyy-MM-dd"; break;
-      case 'r': if (depth == 0) out += picture_of(ampm_format(), 1); break;
-      case '%': out += "%"; break;
-      case 't': out += "\t"; break;
-      case 'n': out += "\n"; break;
-      default: break;  // no picture letter for it
+    if (t.spec == 0) {
+      out.append(t.text);
+    } else if (t.spec == 'r') {
+      if (depth == 0) out.append(picture_of(ampm_format(), 1));
+    } else if (const char* letters = picture_letters(t.spec)) {
+      out.append(letters);
     }
   }
   return out;
@@ -221,7 +230,8 @@ LocaleError locale_item(LocaleItem item, std::size_t capacity, std::string& out)
       // POSIX locales have no list separator; where the decimal mark is a
       // comma, lists are separated by semicolons, as the system's locales do.
       const char* radix = nl_langinfo(RADIXCHAR);
-      text = (radix != nullptr && std::strcmp(radix, ",") == 0) ? ";" : ",";
+      const bool comma = radix != nullptr && std::strcmp(radix, ",") == 0;
+      text.assign(1, comma ? ';' : ',');
       break;
     }
     default:
