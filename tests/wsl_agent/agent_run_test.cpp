@@ -1,0 +1,330 @@
+// wslagent32 run as a program in its test mode: the file name comes on
+// standard input, the reply lines on standard output are compared with the
+// values the log was written from. Each run gets TZ with summer time,
+// LC_ALL=C and its own XDG_CONFIG_HOME (the log goes there, and no display
+// settings file is found).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "agent_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace agent_test;
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "wslagent-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+struct AgentRun {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+  std::string log;  // the agent's log file
+};
+
+// Runs the agent with `args`, `input` on standard input, in a clean
+// environment; no shell is involved.
+AgentRun run_agent(const TempDir& dir, const std::vector<std::string>& args, const std::string& input) {
+  const fs::path in = dir.path() / "stdin.txt";
+  const fs::path out = dir.path() / "stdout.txt";
+  const fs::path err = dir.path() / "stderr.txt";
+  const fs::path config = dir.path() / "config";
+  fs::create_directories(config);
+  std::ofstream(in, std::ios::binary) << input;
+
+  std::vector<std::string> env_text = {
+      std::string("TZ=") + kZone, "LC_ALL=C", "XDG_CONFIG_HOME=" + config.string(),
+      "HOME=" + dir.path().string(), "TMPDIR=" + dir.path().string(), "PATH=/usr/bin:/bin"};
+  std::vector<std::string> argv_text = {LIMN_WSLAGENT};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv, envp;
+  for (std::string& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  AgentRun run;
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(rc);
+    return run;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = read_all(out);
+  run.err = read_all(err);
+  run.log = read_all(config / "Limnotrace" / "limnotrace.log");
+  return run;
+}
+
+bool block_exists(const std::string& name) {
+  struct stat st {};
+  return ::stat(("/dev/shm/" + name).c_str(), &st) == 0;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+const char kBanner[] = "\n\t\t In-Situ Troll WSL file import program\n\nFile name:\n";
+
+// ---- successful imports: every log type, both layouts ---------------------
+
+struct ImportCase {
+  ScheduleSpec schedule;
+  Layout layout;
+  const char* variant = "";
+  void (*adjust)(LogSpec&) = nullptr;
+};
+
+std::string case_name(const ::testing::TestParamInfo<ImportCase>& info) {
+  return std::string(info.param.schedule.name) + (info.param.layout == Layout::kBinary ? "_binary" : "_text") +
+         info.param.variant;
+}
+
+void without_notes(LogSpec& s) { s.notes.clear(); }
+
+// The model's catch-all text is cut to the 19 characters of device_id.
+void unknown_model(LogSpec& s) {
+  s.type_id = 11;
+  s.model = "Unknown, invalid, o";
+}
+
+// One channel and one record: the smallest block.
+void one_channel(LogSpec& s) {
+  s.channels.resize(1);
+  s.records.resize(1);
+  s.records[0].values.resize(1);
+}
+
+std::vector<ImportCase> import_cases() {
+  std::vector<ImportCase> cases;
+  for (const ScheduleSpec& s : Schedules()) {
+    cases.push_back({s, Layout::kBinary});
+    cases.push_back({s, Layout::kText});
+  }
+  cases.push_back({Schedules()[0], Layout::kBinary, "_without_notes", without_notes});
+  cases.push_back({Schedules()[3], Layout::kText, "_without_notes", without_notes});
+  cases.push_back({Schedules()[0], Layout::kText, "_unknown_model", unknown_model});
+  cases.push_back({Schedules()[7], Layout::kBinary, "_one_channel", one_channel});
+  return cases;
+}
+
+class AgentTestMode : public ::testing::TestWithParam<ImportCase> {
+ protected:
+  void SetUp() override {
+    // The expected local texts are made in the agent's zone.
+    setenv("TZ", kZone, 1);
+    tzset();
+  }
+};
+
+TEST_P(AgentTestMode, RepliesWithTheWrittenValues) {
+  TempDir dir;
+  LogSpec spec;
+  spec.schedule = GetParam().schedule;
+  if (GetParam().adjust) GetParam().adjust(spec);
+  const fs::path file = dir.path() / "log.wsl";
+  WriteLog(spec, GetParam().layout, file.string());
+
+  const AgentRun run = run_agent(dir, {}, file.string() + "\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, " [Hit any key to end program] \n");
+
+  // Banner, prompt, then the reply, then the final message line.
+  ASSERT_EQ(run.out.compare(0, sizeof kBanner - 1, kBanner), 0) << run.out;
+  const std::vector<std::string> lines = split_lines(run.out.substr(sizeof kBanner - 1));
+  ASSERT_GE(lines.size(), 4u) << run.out;
+
+  const std::size_t bytes = (spec.channels.size() + 1) * spec.records.size() * 8;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(lines[0], m, std::regex("Downloaded (\\d+) bytes to (LIMN_MEMORY_[0-9A-F]{8}) ")))
+      << lines[0];
+  EXPECT_EQ(m[1].str(), std::to_string(bytes));
+  const std::string block = m[2].str();
+
+  std::vector<std::string> expected = ReplyLines(spec);
+  expected.push_back("DATA " + Num("%010llu", spec.records.size()) + " " + block);
+  expected.push_back("END ");
+  expected.push_back(">> ");
+  const std::vector<std::string> reply(lines.begin() + 1, lines.end());
+  EXPECT_EQ(reply, expected);
+
+  // The block went with the program.
+  EXPECT_FALSE(block_exists(block)) << block;
+  EXPECT_NE(run.log.find("Starting In-Situ WSL file import test program. \n"), std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("created file map " + block + " of " + std::to_string(bytes) + " B.\n"), std::string::npos)
+      << run.log;
+  EXPECT_NE(run.log.find("End of In-Situ WSL file import test program. \n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Agent, AgentTestMode, ::testing::ValuesIn(import_cases()), case_name);
+
+// ---- failures: message in the last line and the log, exit code 0 -----------
+
+struct FailureCase {
+  const char* name;
+  // Writes the input file into dir and returns the name to type.
+  std::string (*make)(const fs::path& dir);
+  const char* message;  // regular expression for the ">> " line's text
+};
+
+std::string missing_file(const fs::path& dir) { return (dir / "no such.wsl").string(); }
+
+std::string garbage_file(const fs::path& dir) {
+  const fs::path p = dir / "garbage.wsl";
+  std::ofstream(p, std::ios::binary) << "this is not a log file\r\n";
+  return p.string();
+}
+
+std::string log_without_data(const fs::path& dir) {
+  LogSpec spec;
+  spec.schedule = Schedules()[0];
+  spec.with_data = false;
+  const fs::path p = dir / "nodata.wsl";
+  WriteLog(spec, Layout::kBinary, p.string());
+  return p.string();
+}
+
+std::string log_without_records(const fs::path& dir) {
+  LogSpec spec;
+  spec.schedule = Schedules()[0];
+  spec.records.clear();
+  const fs::path p = dir / "norecords.wsl";
+  WriteLog(spec, Layout::kText, p.string());
+  return p.string();
+}
+
+class AgentFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(AgentFailure, LoggedAndShownAfterTheKey) {
+  TempDir dir;
+  const std::string name = GetParam().make(dir.path());
+  const AgentRun run = run_agent(dir, {}, name + "\n");
+  EXPECT_EQ(run.exit_code, 0);
+  ASSERT_EQ(run.out.compare(0, sizeof kBanner - 1, kBanner), 0) << run.out;
+  const std::string rest = run.out.substr(sizeof kBanner - 1);
+  // Nothing but the final message: no reply lines on failure.
+  ASSERT_EQ(rest.compare(0, 3, ">> "), 0) << rest;
+  ASSERT_EQ(rest.back(), '\n');
+  const std::string message = rest.substr(3, rest.size() - 4);
+  std::string pattern = GetParam().message;
+  if (pattern.find("%s") != std::string::npos) pattern.replace(pattern.find("%s"), 2, std::regex_replace(name, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"));
+  EXPECT_TRUE(std::regex_match(message, std::regex(pattern))) << message;
+  EXPECT_NE(run.log.find("Failed to import WSL file: " + message + "\n"), std::string::npos) << run.log;
+  // No block is left behind, whatever the failure.
+  std::smatch m;
+  if (std::regex_search(message, m, std::regex("LIMN_MEMORY_[0-9A-F]{8}"))) {
+    EXPECT_FALSE(block_exists(m.str()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Agent, AgentFailure,
+    ::testing::Values(FailureCase{"missing", missing_file, "File '%s' not found\\."},
+                      FailureCase{"garbage", garbage_file, "Error -\\d+: unable to load log file\\."},
+                      // Nothing to share: a block of 0 bytes cannot be made.
+                      FailureCase{"no_data_section", log_without_data,
+                                  "CreateFileMapping\\(LIMN_MEMORY_[0-9A-F]{8}\\) failedFunction shared_memory\\(\\) "
+                                  "failed returning 22: Invalid argument.*"},
+                      FailureCase{"no_records", log_without_records,
+                                  "CreateFileMapping\\(LIMN_MEMORY_[0-9A-F]{8}\\) failedFunction shared_memory\\(\\) "
+                                  "failed returning 22: Invalid argument.*"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST(AgentProgram, NoFileNameAtEndOfInput) {
+  TempDir dir;
+  const AgentRun run = run_agent(dir, {}, "");
+  EXPECT_EQ(run.exit_code, 0);
+  // The prompt is shown before the end of the input is seen.
+  EXPECT_EQ(run.out, "\n\t\t In-Situ Troll WSL file import program\n\nFile name:>> \n");
+  EXPECT_EQ(run.err, " [Hit any key to end program] \n");
+  EXPECT_EQ(run.log.find("started importing"), std::string::npos);
+}
+
+// ---- command lines ----------------------------------------------------------
+
+struct UsageCase {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+class AgentUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(AgentUsage, WrongArgumentCount) {
+  TempDir dir;
+  const AgentRun run = run_agent(dir, GetParam().args, "");
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.err, std::string("Usage: ") + LIMN_WSLAGENT + " <std input> <std output>! \n");
+  EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Agent, AgentUsage,
+                         ::testing::Values(UsageCase{"one", {"0"}}, UsageCase{"three", {"0", "1", "2"}},
+                                           UsageCase{"four", {"a", "b", "c", "d"}}),
+                         [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+TEST(AgentProgram, ChildModeIsRefusedClearly) {
+  TempDir dir;
+  const AgentRun run = run_agent(dir, {"0", "1"}, "REQUEST /tmp/x.wsl\n\n");
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "Child mode is not available in this build.\n");
+  EXPECT_NE(run.log.find("Child terminating with status -1 (Child mode is not available in this build.) \n"),
+            std::string::npos)
+      << run.log;
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The shared block owner: private to the user, exclusive, removed by its
+// creator, readable by an opener while the creator lives.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "limn/shared_block.h"
+
+namespace {
+
+using limn::SharedBlock;
+
+std::string unique_name(const char* tag) {
+  return std::string("LIMN_TEST_") + tag + "_" + std::to_string(getpid());
+}
+
+bool exists(const std::string& name) {
+  struct stat st {};
+  return ::stat(("/dev/shm/" + name).c_str(), &st) == 0;
+}
+
+TEST(SharedBlock, CreatedPrivateAndRemovedByItsCreator) {
+  const std::string name = unique_name("private");
+  const mode_t old_mask = ::umask(0);  // the block must not follow a lax umask
+  {
+    SharedBlock block;
+    ASSERT_EQ(SharedBlock::create(name, 72, block), 0);
+    ::umask(old_mask);
+    EXPECT_TRUE(block.mapped());
+    EXPECT_EQ(block.size(), 72u);
+    struct stat st {};
+    ASSERT_EQ(::stat(("/dev/shm/" + name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 72);
+    // New memory reads as zeros.
+    const auto* bytes = static_cast<const unsigned char*>(block.data());
+    for (std::size_t i = 0; i < block.size(); ++i) ASSERT_EQ(bytes[i], 0) << i;
+  }
+  ::umask(old_mask);
+  EXPECT_FALSE(exists(name));
+}
+
+TEST(SharedBlock, ExistingNameIsNeverTakenOver) {
+  const std::string name = unique_name("exclusive");
+  SharedBlock first;
+  ASSERT_EQ(SharedBlock::create(name, 16, first), 0);
+  std::memcpy(first.data(), "first", 6);
+  {
+    SharedBlock second;
+    EXPECT_EQ(SharedBlock::create(name, 16, second), EEXIST);
+    EXPECT_FALSE(second.mapped());
+  }
+  // The failed attempt removed nothing.
+  EXPECT_TRUE(exists(name));
+  EXPECT_STREQ(static_cast<const char*>(first.data()), "first");
+}
+
+TEST(SharedBlock, RefusedNamesAndSizes) {
+  struct Case {
+    std::string name;
+    std::size_t size;
+  } cases[] = {{unique_name("empty"), 0}, {"", 8}, {"a/b", 8}};
+  for (const Case& c : cases) {
+    SharedBlock block;
+    EXPECT_EQ(SharedBlock::create(c.name, c.size, block), EINVAL) << c.name << " " << c.size;
+    EXPECT_FALSE(block.mapped());
+    if (!c.name.empty() && c.name.find('/') == std::string::npos) {
+      EXPECT_FALSE(exists(c.name));
+    }
+  }
+}
+
+TEST(SharedBlock, ReaderSeesTheDataAfterTheCreatorUnmapped) {
+  const std::string name = unique_name("reader");
+  SharedBlock writer;
+  ASSERT_EQ(SharedBlock::create(name, 24, writer), 0);
+  const double values[3] = {1.5, -2.25, 734139.0};
+  std::memcpy(writer.data(), values, sizeof values);
+  writer.unmap();
+  EXPECT_FALSE(writer.mapped());
+  EXPECT_TRUE(exists(name));
+
+  SharedBlock reader;
+  ASSERT_EQ(SharedBlock::open(name, false, reader), 0);
+  ASSERT_EQ(reader.size(), sizeof values);
+  EXPECT_EQ(std::memcmp(reader.data(), values, sizeof values), 0);
+  EXPECT_FALSE(reader.creator());
+  reader.reset();
+  // Only the creator removes the name.
+  EXPECT_TRUE(exists(name));
+  writer.reset();
+  EXPECT_FALSE(exists(name));
+  EXPECT_EQ(SharedBlock::open(name, false, reader), ENOENT);
+}
+
+TEST(SharedBlock, MovedOwnerRemovesOnce) {
+  const std::string name = unique_name("moved");
+  SharedBlock target;
+  {
+    SharedBlock source;
+    ASSERT_EQ(SharedBlock::create(name, 8, source), 0);
+    target = std::move(source);
+    EXPECT_FALSE(source.mapped());
+  }
+  EXPECT_TRUE(exists(name));
+  EXPECT_TRUE(target.creator());
+  target.reset();
+  EXPECT_FALSE(exists(name));
+}
+
+}  // namespace
