@@ -103,10 +103,21 @@ TRK_API int strrepchr(char *buf, char from, char to, size_t len);
 TRK_API char *get_line(char *text, char *dst);
 TRK_API void wstr_cpy(char16_t *dst, const char16_t *src, size_t max);
 TRK_API void wstr_cat(char16_t *dst, const char16_t *src, size_t max);
+/* wstr_print: printf with Windows wide-print string conversions: %s and %ls
+ * take a char16_t string, %hs and %S a UTF-8 char string, %c a char16_t; %n
+ * is not supported. */
 TRK_API int wstr_print(char16_t *dst, size_t max, const char16_t *format, ...);
 TRK_API size_t _wcsnlen(const char16_t *str, size_t max);
-TRK_API int str_scan(const char *input, const char **rest, const char *format, ...); /* shared library only */
-TRK_API char *str_upper(const char *text, size_t max);                            /* shared library only */
+/* str_scan: sscanf-style scan with scanf_s's secure form: every %s, %[ and %c
+ * that stores is followed by its destination's size in chars, terminator
+ * included, as an unsigned int. A %s or %[ field that does not fit fails the
+ * scan (destination emptied). Returns the fields converted (EOF when the input
+ * ends before the first); *rest, when rest is not null, points after the text
+ * consumed. Built into every copy. */
+TRK_API int str_scan(const char *input, const char **rest, const char *format, ...);
+/* str_upper: new upper-case copy of at most max chars; release it with mxFree
+ * inside a module (or in libtrk64 under a MEX host), else with free. */
+TRK_API char *str_upper(const char *text, size_t max);
 
 /* ---- time and MATLAB dates ---------------------------------------------- */
 typedef struct trk_systemtime {
