@@ -136,14 +136,20 @@ void CISLogFileDataAndCfg::CopyLog(const CISLogFileDataAndCfg &other) {
 wsl::LogStatus CISLogFileDataAndCfg::LoadDataInMemory(wsl::LogFileSource &source) {
   Guard guard(lock());
   ClearData();
-  return wsl::LoadDataInMemory(source, data_);
+  const wsl::LogStatus status = wsl::LoadDataInMemory(source, data_);
+  // A data section that fails to decode leaves no half-filled data part.
+  if (wsl::Failed(status)) ClearData();
+  return status;
 }
 
 wsl::LogStatus CISLogFileDataAndCfg::LoadDataOnDemand(std::shared_ptr<wsl::LogFileSource> source) {
   Guard guard(lock());
   ClearData();
   const wsl::LogStatus status = wsl::LoadDataOnDemand(std::move(source), data_);
-  if (data_.source) source_lock_ = std::make_shared<std::mutex>();
+  if (wsl::Failed(status))
+    ClearData();
+  else if (data_.source)
+    source_lock_ = std::make_shared<std::mutex>();
   return status;
 }
 
