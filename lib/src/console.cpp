@@ -28,7 +28,6 @@ constexpr const char* kAnyKeyName = "any_key";
 #endif
 
 constexpr const char* kPrompt = " [Hit any key to end program] ";
-constexpr const char* kPopupTitle = "Limnotrace";
 
 bool matlab_mode() { return use_matlab != 0; }
 
@@ -90,7 +89,7 @@ class MatlabStrings {
 };
 
 int matlab_msgbox(const char* message) {
-  MatlabStrings args{message, kPopupTitle, "error", "modal"};
+  MatlabStrings args{message, "Limnotrace", "error", "modal"};
   int status = args.complete() ? mexCallMATLAB(0, nullptr, args.size(), args.data(), "msgbox") : 1;
   if (status != 0) str_cpy(err_msg, "MEX error", MAX_STRLEN);
   return status;

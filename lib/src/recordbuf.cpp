@@ -133,7 +133,9 @@ int read_buf(RecordBuffer* rec, int32_t a) {
       pos = int64_t{a} + kWindow;
     }
   } else if (rec->file_length > 0) {
-    pos = std::clamp<int64_t>(a, 0, rec->file_length - 1);
+    // Up to file_length, like the end of a large file: a cursor put on the
+    // last byte would cut the last record for next_rec.
+    pos = std::clamp<int64_t>(a, 0, rec->file_length);
   }
   pos = std::clamp<int64_t>(pos, 0, kWindow);
   return fill_window(rec, static_cast<int32_t>(start), static_cast<int32_t>(pos));

@@ -123,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, LastLine,
                                            LastLineCase{"one\r\ntwo\r\n", {"one", "two"}},
                                            LastLineCase{"\n\n\rone\n\n", {"one"}},
                                            LastLineCase{"in\rside\n", {"in\rside"}},
-                                           LastLineCase{"", {}}));
+                                           LastLineCase{"", {}}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(RecordBufferTest, PrevRecFromEndWalksBackAndStopsAtStart) {
   open("first\nsecond\r\nthird\n");
@@ -262,7 +263,8 @@ TEST_P(RecordLength, LongestRecordIsMaxStrlen) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, RecordLength,
                          ::testing::Values(LengthCase{MAX_STRLEN - 1, MAX_STRLEN - 1}, LengthCase{MAX_STRLEN, MAX_STRLEN},
-                                           LengthCase{MAX_STRLEN + 1, -1}, LengthCase{3 * TRK_WINDOW / 2, -1}));
+                                           LengthCase{MAX_STRLEN + 1, -1}, LengthCase{3 * TRK_WINDOW / 2, -1}),
+                         [](const auto& info) { return "length" + std::to_string(info.param.length); });
 
 TEST_F(RecordBufferTest, ExcessiveRecordAcrossWindowBoundaryKeepsTheCursor) {
   std::string head;
@@ -295,10 +297,15 @@ TEST_F(RecordBufferTest, ReadBufPlacesTheWindow) {
     EXPECT_EQ(rec_->pos, c.pos) << c.a;
     EXPECT_EQ(rec_->count, TRK_WINDOW) << c.a;
   }
-  open("small file\n");
+  open("small\nfile");
   ASSERT_EQ(read_buf(rec_.get(), 500), 0);
   EXPECT_EQ(rec_->offset, 0);
-  EXPECT_EQ(rec_->pos, 10);  // limited to the last byte
+  EXPECT_EQ(rec_->pos, 10);  // limited to the end of the file
+  EXPECT_EQ(next(), "");
+  EXPECT_EQ(prev(), "file");
+  ASSERT_EQ(read_buf(rec_.get(), -3), 0);
+  EXPECT_EQ(rec_->pos, 0);
+  EXPECT_EQ(next(), "small");
 }
 
 TEST_F(RecordBufferTest, ReadBufReportsAFailedSeek) {
