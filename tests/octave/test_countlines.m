@@ -65,7 +65,7 @@ module = which('countlines');
 function check_unassigned(call, expected, module)
   failed = false;
   try
-    call();
+    out = call();
   catch
     failed = true;
   end
@@ -91,4 +91,6 @@ check_unassigned(@() countlines(long_name), 'Input data too long (max. 400 B).',
 name399 = repmat('n', 1, 399);
 [n, msg] = countlines(name399);
 expect_eq(n, int32(-1), '399-character name');
-expect_eq(msg, sprintf('File %s not found!', name399), '399-character message');
+% The message itself is bounded by the library's 400 characters.
+full = sprintf('File %s not found!', name399);
+expect_eq(msg, full(1:400), '399-character message, cut');
