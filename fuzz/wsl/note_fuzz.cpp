@@ -1,0 +1,41 @@
+// DecodeNote on the input as one record, and the notes walk over it as a
+// whole section; every decoded note is rendered under the default display
+// settings and under UTC with custom patterns.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "display_settings.h"
+#include "note_text.h"
+#include "notes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::uint8_t> input(data, size);
+  static const wsl::DisplaySettings kDefaults;
+  static const wsl::DisplaySettings kCustom = [] {
+    wsl::DisplaySettings s;
+    s.use_utc = true;
+    s.two_cols_date_and_time = true;
+    s.use_custom_time_format = true;
+    s.custom_date_format = u"dd.MM.yyyy";
+    s.custom_time_format = u"hh:mm:ss.ms";
+    s.use_custom_list_separator = true;
+    s.custom_list_separator = u";";
+    return s;
+  }();
+
+  std::vector<wsl::NoteRecord> notes(1);
+  if (wsl::Failed(wsl::DecodeNote(input, notes[0]))) notes.clear();
+  wsl::DecodeNotesSection(input, notes);
+
+  std::size_t total = 0;
+  for (const wsl::NoteRecord& note : notes) {
+    total += wsl::RenderNote(note, kDefaults).size();
+    total += wsl::RenderNote(note, kCustom).size();
+  }
+  volatile std::size_t sink = total;
+  (void)sink;
+  return 0;
+}
