@@ -79,6 +79,8 @@ TRK_API int create_file(const char *path, int mode);
 TRK_API int delete_file(const char *path);
 TRK_API int rename_file(const char *from, const char *to);
 TRK_API int create_dir(const char *path);
+/* Folder and path results: len / max is the capacity in characters, the
+ * buffer holds len + 1 bytes (as for str_cpy); a result that does not fit fails. */
 TRK_API int get_dir(char *buf, int len);
 TRK_API int get_temp_dir(char *buf, int len);
 TRK_API int get_temp_file(char *buf, size_t len);
