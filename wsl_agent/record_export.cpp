@@ -2,10 +2,12 @@
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "export_tables.h"
 #include "limn/timezone.h"
@@ -79,7 +81,7 @@ std::string time_format_without_seconds(std::string_view format) {
     }
     // Skip flags and modifiers between '%' and the conversion letter.
     std::size_t j = i + 1;
-    while (j < format.size() && std::strchr("_-0^#EO", format[j]) != nullptr) ++j;
+    while (j < format.size() && format[j] != '\0' && std::strchr("_-0^#EO", format[j]) != nullptr) ++j;
     if (j >= format.size()) {
       out.append(format.substr(i));
       break;
@@ -87,7 +89,7 @@ std::string time_format_without_seconds(std::string_view format) {
     const char conv = format[j];
     if (conv == 'S') {
       // Drop the separator that joined the seconds to what came before.
-      while (!out.empty() && std::strchr(":.,", out.back()) != nullptr) out.pop_back();
+      while (!out.empty() && out.back() != '\0' && std::strchr(":.,", out.back()) != nullptr) out.pop_back();
     } else if (conv == 'T') {
       out += "%H:%M";
     } else if (conv == 'r') {
@@ -298,7 +300,7 @@ int fill_device_info(wsl_device& device) {
 int fill_units(std::vector<wsl_unit>& units) {
   const std::uint16_t channels = g_reader ? g_reader->GetChannelCount() : 0;
   if (units.size() < std::size_t{channels} + 1) {
-    str_cpy(err_msg, "Calloc() failed", MAX_STRLEN);
+    str_cpy(err_msg, "Unit array too small for the log.", MAX_STRLEN);
     return -1;
   }
   wsl_unit& time = units[0];
