@@ -84,7 +84,15 @@ int copy_then_replace(const char* from, const char* to) {
 FILE* open_shared(const char* path, const char* mode) {
   std::string with_cloexec(mode);
   with_cloexec += 'e';
-  return std::fopen(path, with_cloexec.c_str());
+  FILE* f = std::fopen(path, with_cloexec.c_str());
+  // A folder opens for reading here but not on the system's runtime.
+  struct stat st {};
+  if (f != nullptr && fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    errno = EISDIR;
+    return nullptr;
+  }
+  return f;
 }
 
 FILE* open_descriptor(int fd, const char* mode) {

@@ -11,6 +11,7 @@ namespace limn {
 // fopen without any sharing restriction (POSIX opens never deny other
 // processes, which is what deny-none asks for). The descriptor is
 // close-on-exec, so started agents inherit only the pipes they are given.
+// A folder is refused (EISDIR), as the system's runtime refuses it.
 // Null with errno set on failure.
 FILE* open_shared(const char* path, const char* mode);
 

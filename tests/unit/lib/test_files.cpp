@@ -189,6 +189,12 @@ TEST_F(FilesTest, ResetFileMessages) {
   EXPECT_EQ(std::string(err_msg), "Fopen( '" + sock + "') failed.");
   EXPECT_EQ(errno, ENXIO);  // kept for report_err
   close(s);
+
+  std::string folder = path("folder");
+  fs::create_directory(folder);
+  EXPECT_EQ(reset_file(folder.c_str()), nullptr);
+  EXPECT_EQ(std::string(err_msg), "Fopen( '" + folder + "') failed.");
+  EXPECT_EQ(errno, EISDIR);
 }
 
 TEST_F(FilesTest, RewriteFileTruncatesAndAppendFileAppends) {
