@@ -343,19 +343,24 @@ void str_cat(char *dst, const char *src, size_t max) { append_bounded(dst, src, 
 
 int str_print(char *dst, size_t max, const char *format, ...) {
   if (!accept(dst, format, max)) return -1;
+  // Callers extend a buffer by printing it into itself
+  // (str_print(err_msg, MAX_STRLEN, "%s ...", err_msg)); vsnprintf must not
+  // read what it writes, so ordinary sizes go through a stack copy.
+  char local[4096];
+  const bool staged = max < sizeof local;
+  char *out = staged ? local : dst;
   va_list args;
   va_start(args, format);
-  int n = vsnprintf(dst, max + 1, format, args);
+  int n = vsnprintf(out, max + 1, format, args);
   va_end(args);
   if (n < 0) {
     dst[0] = 0;
     return -1;
   }
-  if (static_cast<size_t>(n) > max) {
-    dst[max] = 0;
-    return -1;
-  }
-  return n;
+  const size_t kept = static_cast<size_t>(n) > max ? max : static_cast<size_t>(n);
+  if (staged) memcpy(dst, local, kept + 1);
+  dst[kept] = 0;
+  return static_cast<size_t>(n) > max ? -1 : n;
 }
 
 size_t _strnlen(const char *str, size_t max) { return str ? bounded_len(str, max) : max; }

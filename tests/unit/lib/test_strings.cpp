@@ -136,6 +136,15 @@ TEST_F(StringsTest, PrintReturnsLengthOrMinusOneWhenCut) {
   EXPECT_STREQ(exact.data(), "abcd");
 }
 
+TEST_F(StringsTest, PrintMayReadItsOwnDestination) {
+  str_cpy(err_msg, "first part", MAX_STRLEN);
+  EXPECT_EQ(str_print(err_msg, MAX_STRLEN, "%s %s", "prefix:", err_msg), 18);
+  EXPECT_STREQ(err_msg, "prefix: first part");
+  char small[8] = "abc";
+  EXPECT_EQ(str_print(small, 7, "%s%s%s", small, small, small), -1);
+  EXPECT_STREQ(small, "abcabca");
+}
+
 TEST_F(StringsTest, PrintWithCapacityOneEmptiesTheBuffer) {
   str_cpy(err_msg, "old failure", MAX_STRLEN);
   EXPECT_EQ(str_print(err_msg, 1, ""), 0);
