@@ -120,13 +120,11 @@ void console_any_key() {
 extern "C" {
 
 void flush(void) {
-#if defined(TRK_HOST_MEX)
-  // A module's text goes through mexPrintf; the host shows it.
-#else
   if (matlab_available()) return;
   // Standard input is left alone: in a program it may be a command pipe
   // whose buffered lines must not be lost.
   fflush(stdout);
+#if !defined(TRK_HOST_MEX)
   fflush(stderr);
 #endif
 }
