@@ -86,6 +86,21 @@ TEST_F(Import, MatrixColumnByColumn) {
   }
 }
 
+TEST_F(Import, TimeColumnInStandardTimeAllYear) {
+  LogSpec spec;
+  spec.schedule = Schedules()[0];
+  spec.records = {{LogTime{1262304000, 0}, 1262304000, {1, 2, 3}},   // 2010-01-01 00:00 UTC
+                  {LogTime{1277942400, 0}, 1277942400, {4, 5, 6}}};  // 2010-07-01 00:00 UTC
+  wslagent::ImportResult result;
+  ASSERT_EQ(wslagent::import_log_file(Write(spec, Layout::kText).c_str(), result), 0) << err_msg;
+  limn::SharedBlock reader;
+  ASSERT_EQ(limn::SharedBlock::open(result.block_name, false, reader), 0);
+  const auto* matrix = static_cast<const double*>(reader.data());
+  // A bias of -60 minutes, and no daylight saving in July either.
+  EXPECT_DOUBLE_EQ(matrix[0], 734139.0 + 1.0 / 24);
+  EXPECT_DOUBLE_EQ(matrix[1], 734320.0 + 1.0 / 24);
+}
+
 TEST_F(Import, DeviceRecordAndUnits) {
   LogSpec spec;
   spec.schedule = Schedules()[3];  // linear average 10 / 2 / 60
