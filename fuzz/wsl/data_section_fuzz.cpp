@@ -1,6 +1,6 @@
-// The data section decoder in memory (load mode 3), then the same bytes
-// through the on-demand path (mode 4) with every record read back and
-// compared with the in-memory result.
+// The data section decoded from one span, then the same bytes as the data
+// section of a file: loaded in batches (load mode 3) and on demand (mode 4),
+// each compared with the span's result.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,8 +37,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wsl::DataPart in_memory;
   const wsl::LogStatus memory_status = wsl::DecodeDataSection(section, in_memory);
 
+  const std::vector<std::uint8_t> file = BinaryFileWithData(section);
+  wsl::LogFileSource batched_source;
+  if (wsl::Failed(batched_source.OpenMemory(file))) std::abort();
+  wsl::DataPart batched;
+  const wsl::LogStatus batched_status = wsl::LoadDataInMemory(batched_source, batched);
+  if (size > 0 && batched_status != memory_status) std::abort();
+  if (wsl::Succeeded(batched_status) && size > 0) {
+    if (batched.record_count != in_memory.record_count) std::abort();
+    for (std::uint32_t r = 0; r < batched.record_count; ++r) {
+      if (!(batched.records.time(r) == in_memory.records.time(r))) std::abort();
+      for (std::uint16_t c = 0; c < batched.channel_count; ++c) {
+        if (!SameValue(batched.records.value(r, c), in_memory.records.value(r, c))) std::abort();
+      }
+    }
+  }
+
   auto source = std::make_shared<wsl::LogFileSource>();
-  if (wsl::Failed(source->OpenMemory(BinaryFileWithData(section)))) std::abort();
+  if (wsl::Failed(source->OpenMemory(file))) std::abort();
   wsl::DataPart on_demand;
   const wsl::LogStatus demand_status = wsl::LoadDataOnDemand(source, on_demand);
   if (wsl::Failed(memory_status) || wsl::Failed(demand_status)) return 0;

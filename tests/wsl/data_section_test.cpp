@@ -266,6 +266,55 @@ TEST(LoadData, InMemoryFromBothLayouts) {
   }
 }
 
+// Loading from a source reads the records in batches; the result equals
+// decoding the whole section at once, across batch boundaries too.
+TEST(LoadData, BatchedLoadEqualsWholeSectionDecode) {
+  DataFields f;
+  f.channels = {{1, 5, 1, 1}, {1, 5, 2, 17}, {1, 5, 3, 38}};
+  for (std::uint32_t r = 0; r < 60000; ++r) {  // 21 bytes each: about 1.2 MiB
+    f.records.push_back({LogTime{r, static_cast<std::uint16_t>(r * 7)},
+                         {{r * 0.5f, static_cast<std::uint8_t>(r)}, {-1.0f * r, 1}, {r / 3.0f, 2}}});
+  }
+  Bytes section = testing::DataSection(f);
+  section.resize(section.size() - 5);  // the last record is incomplete
+  DataPart whole;
+  ASSERT_EQ(DecodeDataSection(section, whole), kStatusOk);
+  ASSERT_EQ(whole.record_count, 59999u);
+  for (auto source : {BinarySource(section), ContainerSource(section)}) {
+    DataPart part;
+    ASSERT_EQ(LoadDataInMemory(*source, part), kStatusOk);
+    ASSERT_EQ(part.record_count, whole.record_count);
+    for (std::uint32_t r = 0; r < part.record_count; ++r) {
+      ASSERT_EQ(part.records.time(r), whole.records.time(r)) << r;
+      for (std::uint16_t c = 0; c < 3; ++c) {
+        ASSERT_EQ(part.records.value(r, c).value, whole.records.value(r, c).value) << r;
+        ASSERT_EQ(part.records.value(r, c).status, whole.records.value(r, c).status) << r;
+      }
+    }
+  }
+}
+
+// Statuses of the load from a source match those of decoding the section.
+TEST(LoadData, MalformedSectionsFromASource) {
+  DataFields version2 = TwoChannelLog(1);
+  version2.version = 2;
+  DataFields size0 = TwoChannelLog(1);
+  size0.record_size = 0;
+  Bytes cut_fixed = testing::DataSection(TwoChannelLog(0));
+  cut_fixed.resize(100);
+  Bytes cut_headers = testing::DataSection(TwoChannelLog(0));
+  cut_headers.resize(166 + 15);
+  for (const Bytes& section : {testing::DataSection(version2), testing::DataSection(size0), cut_fixed,
+                               cut_headers, Bytes{0}}) {
+    DataPart decoded;
+    const LogStatus expected = DecodeDataSection(section, decoded);
+    ASSERT_TRUE(Failed(expected));
+    DataPart loaded;
+    EXPECT_EQ(LoadDataInMemory(*BinarySource(section), loaded), expected);
+    EXPECT_EQ(loaded.record_count, 0u);
+  }
+}
+
 TEST(LoadData, WithoutDataSection) {
   for (auto source : {BinarySource(std::nullopt), ContainerSource(Bytes{})}) {
     DataPart part;
@@ -285,8 +334,16 @@ TEST(LoadData, SectionLongerThanTheFileFailsTheRead) {
   f.data_length = f.data->size() + 1;
   LogFileSource source;
   ASSERT_EQ(source.OpenMemory(testing::BinaryFile(f)), kStatusOk);
+  EXPECT_EQ(source.data_length_in_file(), f.data->size());
   DataPart part;
   EXPECT_EQ(LoadDataInMemory(source, part), kStatusFail);
+  EXPECT_EQ(part.record_count, 0u);
+
+  // A stated length near 4 GiB: refused before anything is sized by it.
+  f.data_length = 0xFFFFFFFFu;
+  LogFileSource huge;
+  ASSERT_EQ(huge.OpenMemory(testing::BinaryFile(f)), kStatusOk);
+  EXPECT_EQ(LoadDataInMemory(huge, part), kStatusFail);
 }
 
 TEST(LoadData, FromPaths) {

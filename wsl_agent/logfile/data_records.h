@@ -80,38 +80,41 @@ struct LogRecord {
   std::vector<ChannelValue> values;
 };
 
-// All records of a log in memory: one time per record and a flat
-// record-major value array (record r, channel c at r * channels + c).
+// All records of a log in memory: one time per record and flat
+// record-major arrays of values and status bytes (record r, channel c at
+// r * channels + c), so a large log costs 5 bytes per value.
 class RecordTable {
  public:
   void Clear() {
     channels_ = 0;
     times_.clear();
     values_.clear();
+    statuses_.clear();
   }
-  // Sizes the table once; the values are zero.
+  // Sizes the table once; times and values are zero.
   void Reset(std::size_t records, std::size_t channels) {
     channels_ = channels;
     times_.assign(records, LogTime{});
-    values_.assign(records * channels, ChannelValue{});
+    values_.assign(records * channels, 0.0f);
+    statuses_.assign(records * channels, 0);
   }
   std::size_t record_count() const { return times_.size(); }
   std::size_t channel_count() const { return channels_; }
   LogTime& time(std::size_t record) { return times_[record]; }
   const LogTime& time(std::size_t record) const { return times_[record]; }
-  ChannelValue& value(std::size_t record, std::size_t channel) {
-    return values_[record * channels_ + channel];
+  ChannelValue value(std::size_t record, std::size_t channel) const {
+    const std::size_t i = record * channels_ + channel;
+    return ChannelValue{values_[i], statuses_[i]};
   }
-  const ChannelValue& value(std::size_t record, std::size_t channel) const {
-    return values_[record * channels_ + channel];
-  }
-  ChannelValue* row(std::size_t record) { return values_.data() + record * channels_; }
-  const ChannelValue* row(std::size_t record) const { return values_.data() + record * channels_; }
+  // The channel_count() values and status bytes of one record.
+  float* value_row(std::size_t record) { return values_.data() + record * channels_; }
+  std::uint8_t* status_row(std::size_t record) { return statuses_.data() + record * channels_; }
 
  private:
   std::size_t channels_ = 0;
   std::vector<LogTime> times_;
-  std::vector<ChannelValue> values_;
+  std::vector<float> values_;
+  std::vector<std::uint8_t> statuses_;
 };
 
 // What the data section contributes to a log (CISLogFileDataAndCfg).

@@ -1,5 +1,7 @@
 #include "data_section.h"
 
+#include <algorithm>
+
 #include "byte_stream.h"
 
 namespace wsl {
@@ -76,6 +78,32 @@ void DecodeRecord(std::span<const std::uint8_t> bytes, std::uint16_t channels, L
   }
 }
 
+namespace {
+
+// Records [first, first + count) from bytes holding exactly count records of
+// RecordBytes(channels) each, back to back.
+void DecodeRecords(const std::uint8_t* p, std::size_t first, std::size_t count, std::uint16_t channels,
+                   RecordTable& table) {
+  for (std::size_t r = first; r < first + count; ++r) {
+    LogTime& t = table.time(r);
+    t.seconds = LoadBE32(p);
+    t.fraction = LoadBE16(p + 4);
+    p += kRecordTimeSize;
+    float* values = table.value_row(r);
+    std::uint8_t* statuses = table.status_row(r);
+    for (std::uint16_t c = 0; c < channels; ++c, p += kRecordValueSize) {
+      values[c] = LoadBEFloat(p);
+      statuses[c] = p[4];
+    }
+  }
+}
+
+// Records are read in batches of about this many bytes, so a large section
+// never needs a second copy of itself in memory.
+constexpr std::size_t kRecordBatchBytes = 1 << 20;
+
+}  // namespace
+
 LogStatus DecodeDataSection(std::span<const std::uint8_t> section, DataPart& out) {
   out.Clear();
   LogStatus s = DecodeDataHeader(section, out);
@@ -90,21 +118,8 @@ LogStatus DecodeDataSection(std::span<const std::uint8_t> section, DataPart& out
   // The records are read back to back at their decoded size; since the
   // record size is at least that size, count records always fit in the
   // bytes after the headers.
-  const std::size_t step = RecordBytes(n);
-  const std::uint8_t* p = section.data() + kDataFixedSize + kChannelHeaderSize * n;
   out.records.Reset(count, n);
-  for (std::uint32_t r = 0; r < count; ++r) {
-    LogTime& t = out.records.time(r);
-    t.seconds = LoadBE32(p);
-    t.fraction = LoadBE16(p + 4);
-    ChannelValue* row = out.records.row(r);
-    const std::uint8_t* v = p + kRecordTimeSize;
-    for (std::uint16_t c = 0; c < n; ++c, v += kRecordValueSize) {
-      row[c].value = LoadBEFloat(v);
-      row[c].status = v[4];
-    }
-    p += step;
-  }
+  DecodeRecords(section.data() + kDataFixedSize + kChannelHeaderSize * n, 0, count, n, out.records);
   out.record_count = count;
   return kStatusOk;
 }
@@ -113,10 +128,30 @@ LogStatus LoadDataInMemory(LogFileSource& source, DataPart& out) {
   out.Clear();
   const std::uint64_t length = source.data_length();
   if (length == 0) return kStatusNoDataSection;
+  // The whole section must be there before its stated length sizes
+  // anything: a section longer than the file fails as its read would.
+  if (source.data_length_in_file() < length) return kStatusFail;
+
   std::vector<std::uint8_t> bytes;
-  const LogStatus s = source.ReadData(static_cast<std::size_t>(length), bytes);
+  LogStatus s = source.ReadData(static_cast<std::size_t>(std::min<std::uint64_t>(length, kDataFixedSize)), bytes);
   if (Failed(s)) return s;
-  return DecodeDataSection(bytes, out);
+  if (Failed(s = DecodeDataHeader(bytes, out))) return s;
+  const std::uint16_t n = out.channel_count;
+  if (Failed(s = source.ReadData(kChannelHeaderSize * n, bytes))) return s;
+  if (Failed(s = DecodeChannelHeaders(bytes, n, out.channels))) return s;
+  std::uint32_t count = 0;
+  if (Failed(s = ComputeRecordCount(length, n, out.record_size, count))) return s;
+
+  out.records.Reset(count, n);
+  const std::size_t step = RecordBytes(n);
+  const std::size_t batch = std::max<std::size_t>(1, kRecordBatchBytes / step);
+  for (std::size_t first = 0; first < count; first += batch) {
+    const std::size_t records = std::min<std::size_t>(batch, count - first);
+    if (Failed(s = source.ReadData(records * step, bytes))) return s;
+    DecodeRecords(bytes.data(), first, records, n, out.records);
+  }
+  out.record_count = count;
+  return kStatusOk;
 }
 
 LogStatus LoadDataInMemory(const char* path, DataPart& out) {

@@ -381,6 +381,14 @@ std::uint64_t LogFileSource::configuration_length() const { return configuration
 std::uint64_t LogFileSource::notes_length() const { return notes_.length; }
 std::uint64_t LogFileSource::data_length() const { return data_.length; }
 
+std::uint64_t LogFileSource::data_length_in_file() const {
+  if (container_) return data_.length;
+  if (!data_.present || !adapter_) return 0;
+  const std::uint64_t start = static_cast<std::uint64_t>(data_.start);
+  const std::uint64_t size = adapter_->Size();
+  return start >= size ? 0 : std::min<std::uint64_t>(data_.length, size - start);
+}
+
 LogStatus LogFileSource::ReadConfiguration(std::vector<std::uint8_t>& out) {
   out.clear();
   if (container_) {

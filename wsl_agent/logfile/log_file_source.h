@@ -95,6 +95,9 @@ class LogFileSource {
   std::uint64_t configuration_length() const;
   std::uint64_t notes_length() const;
   std::uint64_t data_length() const;
+  // Bytes of the data section that the file really holds from its start
+  // (at most data_length()).
+  std::uint64_t data_length_in_file() const;
   std::int64_t configuration_start() const { return configuration_.start; }
   std::int64_t notes_start() const { return notes_.start; }
   std::int64_t data_start() const { return data_.start; }
