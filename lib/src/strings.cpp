@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -298,9 +297,12 @@ int wide_vprint(char16_t *dst, size_t max, const char16_t *format, va_list args)
         for (const char16_t *c = start; c < f; ++c) out.put(*c);
         continue;
     }
-    if (len < 0) return -1;
-    size_t shown = static_cast<size_t>(len) < sizeof buf ? static_cast<size_t>(len) : sizeof buf - 1;
-    for (size_t i = 0; i < shown; ++i) out.put(static_cast<unsigned char>(buf[i]));
+    // A number wider than the scratch buffer (a huge precision) counts as cut.
+    if (len < 0 || static_cast<size_t>(len) >= sizeof buf) {
+      dst[out.n < max ? out.n : max] = 0;
+      return -1;
+    }
+    for (int i = 0; i < len; ++i) out.put(static_cast<unsigned char>(buf[i]));
   }
   if (out.n <= max) {
     dst[out.n] = 0;
@@ -525,7 +527,7 @@ int str_scan(const char *input, const char **rest, const char *format, ...) {
       break;
     }
 
-    char piece[80];
+    char piece[320];
     int consumed = -1;
     int got = 0;
     if (text) {
@@ -550,18 +552,12 @@ int str_scan(const char *input, const char **rest, const char *format, ...) {
       int head = limit > 0 ? snprintf(piece, sizeof piece, "%%%s%ld", suppress ? "*" : "", limit)
                            : snprintf(piece, sizeof piece, "%%%s", suppress ? "*" : "");
       if (conv == '[') {
-        if (set_len + static_cast<size_t>(head) + 8 > sizeof piece) {
-          // Sets longer than the piece buffer are rare; build on the heap.
-          char *big = static_cast<char *>(malloc(set_len + 80));
-          if (!big) break;
-          snprintf(big, set_len + 80, "%s[%.*s]%%n", piece, static_cast<int>(set_len), set);
-          got = suppress ? sscanf(pos, big, &consumed) : sscanf(pos, big, dst, &consumed);
-          free(big);
-        } else {
-          snprintf(piece + head, sizeof piece - static_cast<size_t>(head), "[%.*s]%%n",
-                   static_cast<int>(set_len), set);
-          got = suppress ? sscanf(pos, piece, &consumed) : sscanf(pos, piece, dst, &consumed);
-        }
+        // A set longer than the piece buffer is a format error (none of the
+        // callers comes near it).
+        if (set_len + static_cast<size_t>(head) + 8 > sizeof piece) break;
+        snprintf(piece + head, sizeof piece - static_cast<size_t>(head), "[%.*s]%%n", static_cast<int>(set_len),
+                 set);
+        got = suppress ? sscanf(pos, piece, &consumed) : sscanf(pos, piece, dst, &consumed);
       } else {
         snprintf(piece + head, sizeof piece - static_cast<size_t>(head), "%c%%n", conv);
         got = suppress ? sscanf(pos, piece, &consumed) : sscanf(pos, piece, dst, &consumed);

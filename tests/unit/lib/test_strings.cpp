@@ -303,6 +303,8 @@ TEST_F(StringsTest, WidePrintCutsAtCapacity) {
   EXPECT_EQ(buf[5], u'#');
   EXPECT_EQ(wstr_print(buf, 4, u"%d", 1234), 4);
   EXPECT_EQ(std::u16string(buf), u"1234");
+  EXPECT_EQ(wstr_print(buf, 7, u"%.600f", 1.0), -1);  // wider than any number buffer
+  EXPECT_EQ(_wcsnlen(buf, 8), 0u);
 }
 
 TEST_F(StringsTest, ScanConvertsFieldsAndReportsRest) {
