@@ -101,6 +101,7 @@ extern "C" {
 int init_log(char *path, const char *file_name, size_t max) {
   if (!path || !file_name) {
     str_cpy(err_msg, "Null pointer argument", MAX_STRLEN);
+    if (path) path[0] = 0;
     return -1;
   }
   if (max > TRK_MAX_CAPACITY) {

@@ -180,6 +180,25 @@ TEST_F(LogTest, UnopenableFileIsReported) {
   EXPECT_STREQ(err_msg, "fOpen( '') failed.");
 }
 
+TEST_F(LogTest, FailedWriteIsReportedWithReason) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  EXPECT_EQ(log_msg("/dev/full", "text\n"), -1);
+  EXPECT_STREQ(err_msg, "fWrite( '/dev/full') failed. Function write() failed returning -1: No space left on device");
+}
+
+TEST_F(LogTest, InitRefusesNullsAndExcessiveCapacity) {
+  char path[MAX_STRLEN + 1] = "stale";
+  EXPECT_EQ(init_log(nullptr, "limnotrace.log", MAX_STRLEN), -1);
+  EXPECT_STREQ(err_msg, "Null pointer argument");
+  EXPECT_EQ(init_log(path, nullptr, MAX_STRLEN), -1);
+  EXPECT_STREQ(err_msg, "Null pointer argument");
+  EXPECT_STREQ(path, "");
+  str_cpy(path, "stale", MAX_STRLEN);
+  EXPECT_EQ(init_log(path, "limnotrace.log", 50001), -1);
+  EXPECT_STREQ(err_msg, "Excessive string length");
+  EXPECT_STREQ(path, "");
+}
+
 TEST_F(LogTest, SecretsAreMasked) {
   struct Case {
     const char *text;
