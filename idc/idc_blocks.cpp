@@ -41,6 +41,14 @@ void copy_cut(const std::string &text, char *dst, size_t max) {
   dst[n] = '\0';
 }
 
+void decode_channel(const uint8_t *d, idc_channel &c) {
+  c.channel = d[0];
+  filter_text({d + 1, IDC_CHANNEL_TEXT_CHARS}, c.text, IDC_CHANNEL_TEXT_CHARS);
+  c.multiplier = le_f32(d + 8);
+  c.offset = le_f32(d + 12);
+  filter_text({d + 16, IDC_CHANNEL_DESCRIPTION_CHARS}, c.description, IDC_CHANNEL_DESCRIPTION_CHARS);
+}
+
 // The file seen as an endless byte stream: the file's bytes, then 0xFF. Every
 // byte taken goes through the check sum and counts towards the current block.
 class Cursor {
@@ -211,13 +219,16 @@ bool Walk::channels() {
   idc_channel *list = sink_.channel_array(count);
   if (!list) return fail(Status::channels_failed);
   for (uint16_t i = 0; i < count; ++i) {
-    const auto d = cursor_.take_fixed<channel_size>();
-    idc_channel &c = list[i];
-    c.channel = d[0];
-    filter_text({d.data() + 1, IDC_CHANNEL_TEXT_CHARS}, c.text, IDC_CHANNEL_TEXT_CHARS);
-    c.multiplier = le_f32(d.data() + 8);
-    c.offset = le_f32(d.data() + 12);
-    filter_text({d.data() + 16, IDC_CHANNEL_DESCRIPTION_CHARS}, c.description, IDC_CHANNEL_DESCRIPTION_CHARS);
+    if (cursor_.remaining() == 0) {
+      // Past the end every descriptor is the same run of filler bytes.
+      std::array<uint8_t, channel_size> filler;
+      filler.fill(0xFF);
+      decode_channel(filler.data(), list[i]);
+      std::fill(list + i + 1, list + count, list[i]);
+      cursor_.take(uint64_t(count - i) * channel_size);
+      break;
+    }
+    decode_channel(cursor_.take_fixed<channel_size>().data(), list[i]);
   }
   return true;
 }

@@ -78,6 +78,11 @@ uint16_t crc_update(uint16_t crc, std::span<const uint8_t> bytes) {
 }
 
 uint16_t crc_repeat(uint16_t crc, uint8_t byte, uint64_t count) {
+  // Short runs (a field or a record past the end) are cheaper stepped.
+  if (count <= 512) {
+    for (uint64_t i = 0; i < count; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ tables[0][(crc ^ byte) & 0xFF]);
+    return crc;
+  }
   Affine power = byte_step(byte);
   Affine result{};
   for (int i = 0; i < 16; ++i) result.column[i] = static_cast<uint16_t>(1u << i);

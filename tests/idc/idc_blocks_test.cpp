@@ -26,6 +26,7 @@ struct Read {
 
 std::unique_ptr<Read> decode(const Bytes &file, bool refuse_matrix = false, bool refuse_channels = false) {
   auto r = std::make_unique<Read>();
+  std::memset(&r->device, 0, sizeof r->device);  // compared bytewise: padding too
   r->sink.refuse_matrix = refuse_matrix;
   r->sink.refuse_channels = refuse_channels;
   r->outcome = idc::decode_file(file, r->sink, r->device, r->summary);
@@ -56,7 +57,9 @@ void expect_as_reference(const Bytes &file) {
   ASSERT_EQ(got->sink.has_matrix, want.has_matrix);
   if (want.has_matrix) {
     ASSERT_EQ(got->sink.rows, want.rows);
-    EXPECT_EQ(std::memcmp(got->sink.matrix.data(), want.matrix.data(), want.matrix.size() * sizeof(double)), 0);
+    if (!want.matrix.empty()) {
+      EXPECT_EQ(std::memcmp(got->sink.matrix.data(), want.matrix.data(), want.matrix.size() * sizeof(double)), 0);
+    }
   }
   ASSERT_EQ(got->sink.channels.size(), want.channels.size());
   if (!want.channels.empty()) {

@@ -9,6 +9,7 @@ namespace {
 struct Reader {
   std::span<const uint8_t> file;
   ReferenceResult &r;
+  uint64_t cap;
   uint64_t pos = 0, block = 0;
   uint16_t crc = 0xFFFF;
 
@@ -39,7 +40,14 @@ struct Reader {
     }
     return s;
   }
-  std::string counted(size_t limit) { return text(get_n(2), limit); }
+  std::string counted(size_t limit) {
+    const uint32_t n = get_n(2);
+    if (n > cap) {
+      r.beyond_cap = true;
+      return {};
+    }
+    return text(n, limit);
+  }
 };
 
 void put_text(char *dst, const std::string &s) { std::memcpy(dst, s.c_str(), s.size() + 1); }
@@ -48,7 +56,10 @@ void put_text(char *dst, const std::string &s) { std::memcpy(dst, s.c_str(), s.s
 
 ReferenceResult reference_read(std::span<const uint8_t> file, uint64_t cap) {
   ReferenceResult r;
-  Reader in{file, r};
+  // Compared bytewise: padding must be zero too.
+  std::memset(&r.device, 0, sizeof r.device);
+  std::memset(&r.summary, 0, sizeof r.summary);
+  Reader in{file, r, cap};
   idc_device &d = r.device;
   const uint64_t check_at = static_cast<uint32_t>(static_cast<int64_t>(file.size()) - 2);
   uint64_t total = 0;
@@ -112,7 +123,9 @@ ReferenceResult reference_read(std::span<const uint8_t> file, uint64_t cap) {
           return r;
         }
         r.has_channels = true;
-        r.channels.assign(d.channel_count, idc_channel{});
+        idc_channel zero;
+        std::memset(&zero, 0, sizeof zero);
+        r.channels.assign(d.channel_count, zero);
         for (idc_channel &c : r.channels) {
           c.channel = in.get();
           put_text(c.text, in.text(7, 7));
@@ -162,6 +175,7 @@ ReferenceResult reference_read(std::span<const uint8_t> file, uint64_t cap) {
       case 255: r.result = 0; return r;
       default: break;
     }
+    if (r.beyond_cap) return r;
     if (in.block > length + 6) r.message = "Data block is too short";
     if (length + 6 > in.block + cap) {
       r.beyond_cap = true;

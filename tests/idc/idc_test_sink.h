@@ -5,6 +5,7 @@
 
 #include "idc_blocks.h"
 
+#include <cstring>
 #include <vector>
 
 namespace idc_test {
@@ -33,7 +34,9 @@ class VectorSink final : public idc::Sink {
   idc_channel *channel_array(uint16_t count) override {
     if (refuse_channels) return nullptr;
     has_channels = true;
-    channels.assign(count, idc_channel{});
+    idc_channel zero;
+    std::memset(&zero, 0, sizeof zero);  // compared bytewise: padding too
+    channels.assign(count, zero);
     return channels.data();
   }
   void clear_channels() override {

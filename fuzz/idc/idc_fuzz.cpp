@@ -1,0 +1,53 @@
+// Fuzz target for the IDC decoder. Beyond memory safety it checks that a
+// record count never sizes more matrix than the file holds, and that the
+// bulk decoder agrees with the literal byte-by-byte reading wherever that
+// stays small.
+#include "idc_blocks.h"
+#include "idc_reference.h"
+#include "idc_test_sink.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  idc_test::VectorSink sink;
+  idc_device device;
+  idc_summary summary;
+  std::memset(&device, 0, sizeof device);  // compared bytewise: padding too
+  std::memset(&summary, 0, sizeof summary);
+  const std::span<const uint8_t> file(data, size);
+  const idc::Outcome outcome = idc::decode_file(file, sink, device, summary);
+  check(uint64_t(sink.rows) * idc::record_size <= size);
+  const int result = idc::result_of(outcome);
+  const auto message = idc::message_of(outcome);
+
+  const idc_test::ReferenceResult want = idc_test::reference_read(file, uint64_t(1) << 12);
+  if (want.beyond_cap) return 0;
+  if (want.records_past_end) {
+    check(result == -1 && sink.matrix_requests == 0);
+    return 0;
+  }
+  check(result == want.result);
+  check(message == want.message);
+  if (result != 0) return 0;
+  check(std::memcmp(&device, &want.device, sizeof device) == 0);
+  check(std::memcmp(&summary, &want.summary, sizeof summary) == 0);
+  check(sink.has_matrix == want.has_matrix);
+  if (want.has_matrix) {
+    check(sink.rows == want.rows);
+    if (!want.matrix.empty())
+      check(std::memcmp(sink.matrix.data(), want.matrix.data(), want.matrix.size() * sizeof(double)) == 0);
+  }
+  check(sink.channels.size() == want.channels.size());
+  if (!want.channels.empty())
+    check(std::memcmp(sink.channels.data(), want.channels.data(), want.channels.size() * sizeof(idc_channel)) == 0);
+  return 0;
+}
