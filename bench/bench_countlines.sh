@@ -8,7 +8,7 @@ size=${COUNTLINES_BENCH_BYTES:-1073741824}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 file=$work/levels.csv
-yes '2026-06-01 12:00:00;2.314;11.20;0.512' | head -c "$size" > "$file"
+{ yes '2026-06-01 12:00:00;2.314;11.20;0.512' || true; } | head -c "$size" > "$file"
 cat "$file" > /dev/null
 
 best_of_3() {
