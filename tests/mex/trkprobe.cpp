@@ -9,6 +9,9 @@
 //        fields a, b (index and field are 0-based, as the library takes them)
 //   msg                  = trkprobe('err_msg')      this copy's last error
 //   trkprobe('set_err', text)
+//   [status, path, msg]  = trkprobe('find_module', base, bits)
+//   status               = trkprobe('popup', text)
+//   trkprobe('console', title)   open_win, callback(0), callback(1), close_win
 //   msg                  = trkprobe('peek_err', module_file)
 //        the err_msg of another loaded module (its own library copy)
 #include <mex.h>
@@ -91,6 +94,24 @@ extern "C" TRK_API void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const m
     if (len > sizeof buf) mexErrMsgTxt("trkprobe: len too large");
     int rc = get_string_arg(buf, len, prhs[2]);
     put_status(nlhs, plhs, rc, mxCreateString(rc == -1 ? "" : buf));
+  } else if (op.is("find_module") && nrhs == 3) {
+    char base[64];
+    char path[MAX_STRLEN + 1] = "";
+    mxGetString(prhs[1], base, sizeof base);
+    int rc = find_module(base, static_cast<int>(mxGetScalar(prhs[2])), path, MAX_STRLEN);
+    put_status(nlhs, plhs, rc, mxCreateString(path));
+  } else if (op.is("popup") && nrhs == 2) {
+    char text[MAX_STRLEN + 1];
+    mxGetString(prhs[1], text, sizeof text);
+    plhs[0] = mxCreateDoubleScalar(popup(text));
+  } else if (op.is("console") && nrhs == 2) {
+    char title[MAX_STRLEN + 1];
+    mxGetString(prhs[1], title, sizeof title);
+    open_win(title);
+    callback(0);
+    callback(1);
+    callback(0);
+    close_win();
   } else if (op.is("create_int") && nrhs == 2) {
     plhs[0] = create_int(static_cast<int>(mxGetScalar(prhs[1])));
   } else if (op.is("insert") && nrhs == 5) {

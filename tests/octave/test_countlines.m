@@ -54,10 +54,16 @@ else
   disp('skipped: no write-only file to provoke a failed open');
 end
 
-% A read error: a folder opens but cannot be read.
+% A folder is not a file to open.
 [n, msg] = countlines(dir);
+expect_eq(n, int32(-1), 'folder count');
+expect_eq(msg, sprintf('Fopen( ''%s'') failed.', dir), 'folder message');
+
+% A read error: the process's own memory file opens, but its first page is
+% not mapped.
+[n, msg] = countlines('/proc/self/mem');
 expect_eq(n, int32(0), 'read error count');
-expect_eq(msg, 'Function Fread() failed returning 21: Is a directory', 'read error message');
+expect_eq(msg, 'Function Fread() failed returning 5: Input/output error', 'read error message');
 
 % Argument failures assign no output; the reason stays in the module's
 % own last-error text.
