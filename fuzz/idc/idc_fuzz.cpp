@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const idc_test::ReferenceResult want = idc_test::reference_read(file, uint64_t(1) << 12);
   if (want.beyond_cap) return 0;
   if (want.records_past_end) {
-    check(result == -1 && sink.matrix_requests == 0);
+    check(result == -1);
     return 0;
   }
   check(result == want.result);

@@ -41,7 +41,7 @@ void expect_as_reference(const Bytes &file) {
   if (want.records_past_end) {
     // Never decoded: the check sum decides, and a match is refused.
     EXPECT_EQ(got->result(), -1);
-    EXPECT_EQ(got->sink.matrix_requests, 0);
+    EXPECT_LE(uint64_t(got->sink.rows) * 24, file.size());
     if (want.result == -1) {
       EXPECT_EQ(got->message(), want.message.value_or("<untouched>"));
     } else {

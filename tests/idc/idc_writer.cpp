@@ -156,7 +156,7 @@ Bytes sample_file(uint32_t records) {
   std::vector<Channel> channels{{1, "P1", 1.0f, 0.0f, "Pressure 1"},
                                 {4, "TOB1", 1.0f, 0.0f, "Temperature of sensor 1"}};
   Configuration config;
-  config.words[1] = 0x01010000;  // mode 1 (level conversion "f"), VG device
+  config.words[1] = 0x01010000;  // mode 1 (level conversion "f"), SG device, not computed
   config.words[2] = float_word(12.5f);
   config.words[5] = float_word(998.2f);
   config.mask = 0x12;
