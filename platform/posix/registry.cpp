@@ -253,7 +253,8 @@ std::optional<std::vector<std::uint8_t>> read_limited(const std::string& path) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > registry_file_limit) return std::nullopt;
-  std::vector<std::uint8_t> bytes(registry_file_limit + 1);
+  // Sized by the file, one byte more to notice a file that grew meanwhile.
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size) + 1);
   std::size_t got = 0;
   while (got < bytes.size()) {
     ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
@@ -262,7 +263,7 @@ std::optional<std::vector<std::uint8_t>> read_limited(const std::string& path) {
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
-  if (got > registry_file_limit) return std::nullopt;  // grew while read
+  if (got > static_cast<std::size_t>(st.st_size)) return std::nullopt;  // grew while read
   bytes.resize(got);
   return bytes;
 }
