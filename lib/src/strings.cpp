@@ -106,36 +106,36 @@ void put_code_point(WideOut &out, char32_t cp) {
   }
 }
 
-struct Spec {
+struct FieldFormat {
   bool left = false;
   int width = -1;
   int precision = -1;
 };
 
-void put_wide_text(WideOut &out, const Spec &spec, const char16_t *s) {
+void put_wide_text(WideOut &out, const FieldFormat &field, const char16_t *s) {
   if (!s) s = u"(null)";
-  size_t len = spec.precision >= 0 ? bounded_len(s, static_cast<size_t>(spec.precision))
+  size_t len = field.precision >= 0 ? bounded_len(s, static_cast<size_t>(field.precision))
                                    : bounded_len(s, static_cast<size_t>(-1));
-  size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
-  if (!spec.left && width > len) out.pad(width - len, u' ');
+  size_t width = field.width > 0 ? static_cast<size_t>(field.width) : 0;
+  if (!field.left && width > len) out.pad(width - len, u' ');
   for (size_t i = 0; i < len; ++i) out.put(s[i]);
-  if (spec.left && width > len) out.pad(width - len, u' ');
+  if (field.left && width > len) out.pad(width - len, u' ');
 }
 
 // Narrow (UTF-8) text in a wide format; precision counts output units.
-void put_narrow_text(WideOut &out, const Spec &spec, const char *s) {
+void put_narrow_text(WideOut &out, const FieldFormat &field, const char *s) {
   if (!s) s = "(null)";
   const auto *p = reinterpret_cast<const unsigned char *>(s);
   const auto *end = p + strlen(s);
-  size_t limit = spec.precision >= 0 ? static_cast<size_t>(spec.precision) : static_cast<size_t>(-1);
+  size_t limit = field.precision >= 0 ? static_cast<size_t>(field.precision) : static_cast<size_t>(-1);
   size_t len = 0;
   for (const unsigned char *q = p; q < end;) {
     size_t u = utf16_units(next_utf8(q, end));
     if (len + u > limit) break;
     len += u;
   }
-  size_t width = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
-  if (!spec.left && width > len) out.pad(width - len, u' ');
+  size_t width = field.width > 0 ? static_cast<size_t>(field.width) : 0;
+  if (!field.left && width > len) out.pad(width - len, u' ');
   size_t done = 0;
   while (p < end) {
     char32_t cp = next_utf8(p, end);
@@ -143,7 +143,7 @@ void put_narrow_text(WideOut &out, const Spec &spec, const char *s) {
     done += utf16_units(cp);
     put_code_point(out, cp);
   }
-  if (spec.left && width > len) out.pad(width - len, u' ');
+  if (field.left && width > len) out.pad(width - len, u' ');
 }
 
 // printf for char16_t formats with the Windows wide-print meaning of the
@@ -164,21 +164,21 @@ int wide_vprint(char16_t *dst, size_t max, const char16_t *format, va_list args)
       ++f;
       continue;
     }
-    // Rebuild the conversion as a narrow spec for snprintf.
+    // Rebuild the conversion as a narrow field for snprintf.
     char narrow[64];
     size_t nn = 0;
     narrow[nn++] = '%';
-    Spec spec;
+    FieldFormat field;
     while (*f && *f < 0x80 && strchr("-+ #0", static_cast<char>(*f))) {
-      if (*f == u'-') spec.left = true;
+      if (*f == u'-') field.left = true;
       if (nn < 40) narrow[nn++] = static_cast<char>(*f);
       ++f;
     }
     if (*f == u'*') {
-      spec.width = va_arg(args, int);
-      if (spec.width < 0) {
-        spec.left = true;
-        spec.width = -spec.width;
+      field.width = va_arg(args, int);
+      if (field.width < 0) {
+        field.left = true;
+        field.width = -field.width;
       }
       ++f;
     } else {
@@ -189,12 +189,12 @@ int wide_vprint(char16_t *dst, size_t max, const char16_t *format, va_list args)
         any = true;
         ++f;
       }
-      if (any) spec.width = w;
+      if (any) field.width = w;
     }
     if (*f == u'.') {
       ++f;
       if (*f == u'*') {
-        spec.precision = va_arg(args, int);
+        field.precision = va_arg(args, int);
         ++f;
       } else {
         int p = 0;
@@ -202,11 +202,11 @@ int wide_vprint(char16_t *dst, size_t max, const char16_t *format, va_list args)
           if (p < 100000) p = p * 10 + (*f - u'0');
           ++f;
         }
-        spec.precision = p;
+        field.precision = p;
       }
     }
-    if (spec.width >= 0) nn += static_cast<size_t>(snprintf(narrow + nn, 20, "%d", spec.width));
-    if (spec.precision >= 0) nn += static_cast<size_t>(snprintf(narrow + nn, 20, ".%d", spec.precision));
+    if (field.width >= 0) nn += static_cast<size_t>(snprintf(narrow + nn, 20, "%d", field.width));
+    if (field.precision >= 0) nn += static_cast<size_t>(snprintf(narrow + nn, 20, ".%d", field.precision));
     // Length modifier.
     char length[3] = {0, 0, 0};
     if (*f == u'h' || *f == u'l') {
@@ -227,17 +227,17 @@ int wide_vprint(char16_t *dst, size_t max, const char16_t *format, va_list args)
     switch (conv) {
       case u's':
         if (length[0] == 'h')
-          put_narrow_text(out, spec, va_arg(args, const char *));
+          put_narrow_text(out, field, va_arg(args, const char *));
         else
-          put_wide_text(out, spec, va_arg(args, const char16_t *));
+          put_wide_text(out, field, va_arg(args, const char16_t *));
         continue;
       case u'S':
-        put_narrow_text(out, spec, va_arg(args, const char *));
+        put_narrow_text(out, field, va_arg(args, const char *));
         continue;
       case u'c':
       case u'C': {
         char16_t ch[2] = {static_cast<char16_t>(va_arg(args, int)), 0};
-        Spec one = spec;
+        FieldFormat one = field;
         one.precision = -1;
         put_wide_text(out, one, ch);
         continue;
