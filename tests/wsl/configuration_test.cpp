@@ -175,6 +175,21 @@ TEST(Configuration, ReadsTheCommonFields) {
   EXPECT_TRUE(config.tags.empty());
 }
 
+TEST(Configuration, ChannelMapCountBeyondTheSectionKeepsOnlyPresentEntries) {
+  Spec spec = Base();
+  spec.channel_map = {{5, 6}};
+  Bytes bytes = ConfigurationSection(spec);
+  // Linear settings end at offset 88: map version, then the count.
+  ASSERT_EQ(bytes.size(), 88u + 4 + 4);
+  bytes[90] = 0xFF;
+  bytes[91] = 0xFF;
+  LogConfiguration config;
+  ASSERT_EQ(Decode(bytes, config), kStatusOk);
+  ASSERT_EQ(config.channel_map.size(), 1u);
+  EXPECT_EQ(config.channel_map[0].first, 5);
+  EXPECT_EQ(config.channel_map[0].second, 6);
+}
+
 TEST(Configuration, NameDropsZeroUnitsAnywhere) {
   Spec spec = Base();
   spec.name = std::u16string(u"ab\0cd", 5);

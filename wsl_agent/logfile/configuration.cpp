@@ -166,10 +166,13 @@ LogStatus DecodeConfiguration(std::span<const uint8_t> bytes, LogConfiguration &
 
   if (in.ReadU16() != kChannelMapVersion) return kStatusBadVersion;
   const uint16_t map_count = in.ReadU16();
-  config.channel_map.resize(map_count);
-  for (ChannelMapEntry &entry : config.channel_map) {
+  // Entries wholly past the end of the section would only be zeros: they
+  // are not kept, so the count never sizes more than the bytes hold.
+  for (uint16_t i = 0; i < map_count && !in.at_end(); ++i) {
+    ChannelMapEntry entry;
     entry.first = in.ReadU16();
     entry.second = in.ReadU16();
+    config.channel_map.push_back(entry);
   }
 
   if (in.remaining() == 0) return kStatusOk;
