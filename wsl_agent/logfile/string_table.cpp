@@ -617,8 +617,9 @@ std::int64_t LeadingNumber(std::u32string_view s) {
   return negative ? -value : value;
 }
 
-void ApplyLine(const std::uint8_t* p, const std::uint8_t* end, StringTable& table) {
-  std::u32string line;
+// `line` is scratch space reused from line to line.
+void ApplyLine(const std::uint8_t* p, const std::uint8_t* end, std::u32string& line, StringTable& table) {
+  line.clear();
   while (p < end) {
     char32_t c = limn::next_utf8(p, end);
     if (c != U'\r') line.push_back(c);
@@ -701,10 +702,11 @@ void ApplyStringOverrides(std::span<const std::uint8_t> bytes, StringTable& tabl
   const std::uint8_t* const end = p + bytes.size();
   // A UTF-8 byte-order mark is not part of the first id.
   if (end - p >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) p += 3;
+  std::u32string line;
   while (p < end) {
     const std::uint8_t* eol = p;
     while (eol < end && *eol != '\n') ++eol;
-    ApplyLine(p, eol, table);
+    ApplyLine(p, eol, line, table);
     p = eol < end ? eol + 1 : end;
   }
 }
