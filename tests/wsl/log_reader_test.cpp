@@ -15,6 +15,7 @@
 #include "log_file.h"
 #include "log_file_source.h"
 #include "log_reader.h"
+#include "notes.h"
 #include "wsl_test_files.h"
 #include "wsl_writer.h"
 
@@ -529,7 +530,11 @@ TEST_F(ReaderFiles, MalformedNotesAreSkippedAndAMissingNotesSectionMeansNoNotes)
   // A 7-byte record (too short), a kind above 9, then a good note.
   Bytes too_short = NoteBytes(kStart, 3, {}, 7);
   too_short.resize(7);
-  f.notes = Concat({too_short, NoteBytes(kStart, 12, {}), NoteBytes(kStart, 4, {})});
+  const Bytes bad_kind = NoteBytes(kStart, 12, {});
+  NoteRecord decoded;
+  EXPECT_EQ(DecodeNote(too_short, decoded), kStatusBadNote);
+  EXPECT_EQ(DecodeNote(bad_kind, decoded), kStatusBadNote);
+  f.notes = Concat({too_short, bad_kind, NoteBytes(kStart, 4, {})});
   LogReader reader;
   ASSERT_EQ(reader.LoadFile(Wide(Write("notes.wsl", BinaryFile(f)))), kStatusOk);
   std::uint32_t count = 0;
