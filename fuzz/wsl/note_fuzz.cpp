@@ -1,6 +1,7 @@
 // DecodeNote on the input as one record, and the notes walk over it as a
 // whole section; every decoded note is rendered under the default display
 // settings and under UTC with custom patterns.
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -10,6 +11,18 @@
 #include "display_settings.h"
 #include "note_text.h"
 #include "notes.h"
+
+// A zone with daylight saving time given by rule, so local-time conversions
+// need no zone file.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  setenv("LC_ALL", "C", 1);
+  return 0;
+}
+
+// Rendering is slow next to decoding; the first notes of an input are
+// enough to reach every kind and class.
+constexpr std::size_t kNotesRendered = 16;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
@@ -31,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   wsl::DecodeNotesSection(input, notes);
 
   std::size_t total = 0;
-  for (const wsl::NoteRecord& note : notes) {
-    total += wsl::RenderNote(note, kDefaults).size();
-    total += wsl::RenderNote(note, kCustom).size();
+  for (std::size_t i = 0; i < notes.size() && i < kNotesRendered; ++i) {
+    total += wsl::RenderNote(notes[i], kDefaults).size();
+    total += wsl::RenderNote(notes[i], kCustom).size();
   }
   volatile std::size_t sink = total;
   (void)sink;
