@@ -493,6 +493,20 @@ INSTANTIATE_TEST_SUITE_P(Both, Layouts, ::testing::Values(false, true),
                            return std::string(info.param ? "TextContainer" : "Binary");
                          });
 
+TEST_F(ReaderFiles, AnUnreadableNotesSectionFailsModeTwoOnly) {
+  BinaryFields f = FullBinary();
+  f.notes_length = 100000; // more than the file holds
+  const std::u16string path = Wide(Write("notes.wsl", BinaryFile(f)));
+  for (int mode : {2, 3, 4}) {
+    CISLogFile log;
+    EXPECT_EQ(log.Load(path, mode), mode == 2 ? kStatusFail : kStatusOk) << "mode " << mode;
+    EXPECT_FALSE(log.HasNotes());
+    EXPECT_EQ(log.LogName(), u"Well 7"); // the configuration stays
+    std::uint32_t count = 0;
+    EXPECT_EQ(log.GetNoteCount(count), kStatusNoNotes);
+  }
+}
+
 TEST_F(ReaderFiles, OnDemandReadOfAFileCutAfterLoadingFails) {
   const std::string path = Write("cut.wsl", BinaryFile(FullBinary()));
   CISLogFile log;
