@@ -27,7 +27,7 @@ fclose(fid);
 clear blocks k;
 info = dir('$file');
 runs = 5;
-t_import = Inf; t_fread = Inf;
+t_import = Inf; t_fread = Inf; t_zeros = Inf;
 for r = 1:runs
   tic; [d, ~, msg] = idcimport('$file'); t = toc;
   assert(isempty(msg) && rows(d) == n, ['import failed: ' msg]);
@@ -35,9 +35,13 @@ for r = 1:runs
   tic; fid = fopen('$file', 'rb'); b = fread(fid, Inf, 'uint8=>uint8'); fclose(fid); t = toc;
   assert(numel(b) == info.bytes);
   t_fread = min(t_fread, t); clear b;
+  % What a matrix of the result's size costs by itself (64 MB of doubles).
+  tic; z = zeros(n, 4); z(end) = 1; t = toc;
+  t_zeros = min(t_zeros, t); clear z;
 end
 printf('file:      %d records, %.1f MB\n', n, info.bytes / 1e6);
 printf('idcimport: %.1f ms (best of %d)\n', 1000 * t_import, runs);
 printf('fread:     %.1f ms (best of %d)\n', 1000 * t_fread, runs);
+printf('zeros(n,4): %.1f ms (the result matrix alone, for scale)\n', 1000 * t_zeros);
 printf('ratio:     %.2f (target <= 3)\n', t_import / t_fread);
 " 2> >(grep -v 'ignoring const execution_exception' >&2)

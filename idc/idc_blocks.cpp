@@ -49,24 +49,27 @@ void decode_channel(const uint8_t *d, idc_channel &c) {
   filter_text({d + 16, IDC_CHANNEL_DESCRIPTION_CHARS}, c.description, IDC_CHANNEL_DESCRIPTION_CHARS);
 }
 
-// The file seen as an endless byte stream: the file's bytes, then 0xFF. Every
-// byte taken goes through the check sum and counts towards the current block.
+// The file seen as an endless byte stream: the source's bytes, then 0xFF.
+// Every byte taken goes through the check sum and counts towards the current
+// block.
 class Cursor {
  public:
-  Cursor(std::span<const uint8_t> file, Note &note) : file_(file), note_(note) {}
+  Cursor(ByteSource &source, Note &note) : source_(source), size_(source.size()), note_(note) {}
 
-  struct Run {
-    std::span<const uint8_t> present;  // the part inside the file
-    uint64_t missing = 0;              // filler bytes past its end
-  };
-
-  Run take(uint64_t n) {
-    Run run = peek(n);
-    crc_ = crc_update(crc_, run.present);
-    if (run.missing) crc_ = crc_repeat(crc_, 0xFF, run.missing);
-    pos_ += n;
+  // Takes n bytes, handing the present ones to piece(span) chunk by chunk;
+  // returns how many were missing (past the end).
+  template <typename Piece>
+  uint64_t take(uint64_t n, Piece &&piece) {
+    const uint64_t missing = consume(n, [&](std::span<const uint8_t> p) {
+      crc_ = crc_update(crc_, p);
+      piece(p);
+    });
+    if (missing) crc_ = crc_repeat(crc_, 0xFF, missing);
     block_ += n;
-    return run;
+    return missing;
+  }
+  void skip(uint64_t n) {
+    take(n, [](std::span<const uint8_t>) {});
   }
 
   // Small fixed fields: copied out, filler included.
@@ -74,8 +77,11 @@ class Cursor {
   std::array<uint8_t, N> take_fixed() {
     std::array<uint8_t, N> out;
     out.fill(0xFF);
-    Run run = take(N);
-    std::copy(run.present.begin(), run.present.end(), out.begin());
+    size_t at = 0;
+    take(N, [&](std::span<const uint8_t> p) {
+      std::copy(p.begin(), p.end(), out.begin() + at);
+      at += p.size();
+    });
     return out;
   }
   uint8_t u8() { return take_fixed<1>()[0]; }
@@ -86,29 +92,52 @@ class Cursor {
   // The two check-sum bytes, outside the check sum and the block count.
   uint16_t check_word() {
     std::array<uint8_t, 2> b{0xFF, 0xFF};
-    Run run = peek(2);
-    std::copy(run.present.begin(), run.present.end(), b.begin());
-    pos_ += 2;
+    size_t at = 0;
+    consume(2, [&](std::span<const uint8_t> p) {
+      std::copy(p.begin(), p.end(), b.begin() + at);
+      at += p.size();
+    });
     return le16(b.data());
   }
 
-  uint64_t remaining() const { return pos_ < file_.size() ? file_.size() - pos_ : 0; }
+  // Bytes of the file after the cursor, by its size.
+  uint64_t remaining() const { return pos_ < size_ ? size_ - pos_ : 0; }
   uint64_t block_count() const { return block_; }
   void end_block() { block_ = 0; }
   uint16_t crc() const { return crc_; }
 
  private:
-  Run peek(uint64_t n) {
-    Run run;
-    const uint64_t k = std::min(n, remaining());
-    if (k) run.present = file_.subspan(static_cast<size_t>(pos_), static_cast<size_t>(k));
-    run.missing = n - k;
-    if (run.missing) note_ = Note::past_end;
-    return run;
+  template <typename Piece>
+  uint64_t consume(uint64_t n, Piece &&piece) {
+    uint64_t left = n;
+    while (left) {
+      if (chunk_.empty()) {
+        if (ended_ || pos_ >= size_) break;
+        chunk_ = source_.next();
+        if (chunk_.size() > size_ - pos_) chunk_ = chunk_.first(static_cast<size_t>(size_ - pos_));
+        if (chunk_.empty()) {
+          ended_ = true;
+          break;
+        }
+      }
+      const size_t k = static_cast<size_t>(std::min<uint64_t>(left, chunk_.size()));
+      piece(chunk_.first(k));
+      chunk_ = chunk_.subspan(k);
+      left -= k;
+      pos_ += k;
+    }
+    if (left) {
+      note_ = Note::past_end;
+      pos_ += left;
+    }
+    return left;
   }
 
-  std::span<const uint8_t> file_;
+  ByteSource &source_;
+  uint64_t size_;
   Note &note_;
+  std::span<const uint8_t> chunk_;
+  bool ended_ = false;
   uint64_t pos_ = 0;
   uint64_t block_ = 0;
   uint16_t crc_ = crc_initial;
@@ -116,8 +145,8 @@ class Cursor {
 
 class Walk {
  public:
-  Walk(std::span<const uint8_t> file, Sink &sink, idc_device &device, idc_summary &summary)
-      : file_size_(file.size()), cursor_(file, outcome_.note), sink_(sink), device_(device),
+  Walk(ByteSource &source, Sink &sink, idc_device &device, idc_summary &summary)
+      : file_size_(source.size()), cursor_(source, outcome_.note), sink_(sink), device_(device),
         summary_(summary) {}
 
   Outcome run();
@@ -135,8 +164,10 @@ class Walk {
   std::string counted_text() {
     const uint16_t n = cursor_.u16();
     std::string text;
-    for (uint8_t b : cursor_.take(n).present)
-      if (printable(b)) text.push_back(static_cast<char>(b));
+    cursor_.take(n, [&text](std::span<const uint8_t> p) {
+      for (uint8_t b : p)
+        if (printable(b)) text.push_back(static_cast<char>(b));
+    });
     return text;
   }
 
@@ -186,7 +217,7 @@ bool Walk::data() {
   if (bytes > cursor_.remaining()) {
     // The records run past the end of the file: only the check sum can still
     // decide the read, so take the bytes through it without a matrix.
-    cursor_.take(bytes);
+    cursor_.skip(bytes);
     records_past_end_ = true;
     outcome_.record_count = count;
     return true;
@@ -195,14 +226,41 @@ bool Walk::data() {
   double *m = nullptr;
   if (!sink_.data_matrix(rows, m)) return fail(Status::matrix_failed);
   for (int i = 0; i < IDC_SUMMARY_CHANNELS; ++i) summary_.word[IDC_SUMMARY_FIRST_CHANNEL + i] = 0;
-  const uint8_t *p = cursor_.take(bytes).present.data();
-  for (uint32_t i = 0; i < rows; ++i, p += record_size) {
+  uint32_t row = 0;
+  auto put = [&](const uint8_t *p) {
     const uint8_t channel = p[8];
-    m[i] = le_f64(p) + ole_to_serial;
-    m[rows + i] = channel;
-    m[2 * size_t(rows) + i] = le_f32(p + 12);
-    m[3 * size_t(rows) + i] = le32(p + 16);
+    m[row] = le_f64(p) + ole_to_serial;
+    m[rows + row] = channel;
+    m[2 * size_t(rows) + row] = le_f32(p + 12);
+    m[3 * size_t(rows) + row] = le32(p + 16);
     if (channel < IDC_SUMMARY_CHANNELS) summary_.word[IDC_SUMMARY_FIRST_CHANNEL + channel] = 1;
+    ++row;
+  };
+  // Whole records straight from the chunks; one straddling two chunks is
+  // put together first.
+  std::array<uint8_t, record_size> part;
+  size_t have = 0;
+  cursor_.take(bytes, [&](std::span<const uint8_t> p) {
+    const uint8_t *q = p.data();
+    size_t n = p.size();
+    if (have) {
+      const size_t k = std::min(record_size - have, n);
+      std::memcpy(part.data() + have, q, k);
+      have += k, q += k, n -= k;
+      if (have < record_size) return;
+      put(part.data());
+      have = 0;
+    }
+    for (; n >= record_size; q += record_size, n -= record_size) put(q);
+    std::memcpy(part.data(), q, n);
+    have = n;
+  });
+  // A source that ended early leaves filler records.
+  if (row < rows) {
+    std::fill(part.begin() + have, part.end(), 0xFF);
+    put(part.data());
+    part.fill(0xFF);
+    while (row < rows) put(part.data());
   }
   summary_.word[IDC_SUMMARY_HAS_DATA] = 1;
   return true;
@@ -225,7 +283,7 @@ bool Walk::channels() {
       filler.fill(0xFF);
       decode_channel(filler.data(), list[i]);
       std::fill(list + i + 1, list + count, list[i]);
-      cursor_.take(uint64_t(count - i) * channel_size);
+      cursor_.skip(uint64_t(count - i) * channel_size);
       break;
     }
     decode_channel(cursor_.take_fixed<channel_size>().data(), list[i]);
@@ -271,7 +329,7 @@ void Walk::recording() {
 
 void Walk::battery() {
   device_.battery_capacity = cursor_.u8();
-  cursor_.take(battery_filler);
+  cursor_.skip(battery_filler);
 }
 
 Outcome Walk::run() {
@@ -305,7 +363,7 @@ Outcome Walk::run() {
     if (cursor_.block_count() > whole)
       outcome_.note = Note::block_too_short;
     else if (cursor_.block_count() < whole)
-      cursor_.take(whole - cursor_.block_count());
+      cursor_.skip(whole - cursor_.block_count());
     total += cursor_.block_count();
     cursor_.end_block();
     if (total >= check_at) {
@@ -345,8 +403,20 @@ std::optional<std::string> message_of(const Outcome &outcome) {
   return std::nullopt;
 }
 
+std::span<const uint8_t> MemorySource::next() {
+  const size_t n = std::min(chunk_, bytes_.size() - at_);
+  const auto piece = bytes_.subspan(at_, n);
+  at_ += n;
+  return piece;
+}
+
+Outcome decode(ByteSource &source, Sink &sink, idc_device &device, idc_summary &summary) {
+  return Walk(source, sink, device, summary).run();
+}
+
 Outcome decode_file(std::span<const uint8_t> file, Sink &sink, idc_device &device, idc_summary &summary) {
-  return Walk(file, sink, device, summary).run();
+  MemorySource source(file);
+  return decode(source, sink, device, summary);
 }
 
 }  // namespace idc

@@ -1,5 +1,6 @@
 // Decoder of IDC files: the block walk, every block body and the check sum,
-// over the bytes of a whole file held in memory. Pure: no file, no host.
+// over the bytes of a file delivered in chunks by a byte source. Pure: no
+// file, no host.
 //
 // Bytes read past the end of the file count as 0xFF, as a sequential reader
 // at end of stream delivers them: an empty file reads as one end block, and a
@@ -37,13 +38,38 @@ inline constexpr size_t battery_filler = 40;
 inline constexpr double ole_to_serial = 693960.0;  // 30 Dec 1899 as a serial date
 inline constexpr char identification_marker[] = "Reader_ST";
 
+// Delivers a file's bytes in order, in chunks of any size.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // The file's size in bytes, known before reading.
+  virtual uint64_t size() const = 0;
+  // The next bytes, valid until the next call; empty at the end or when the
+  // source cannot deliver more (the bytes still missing then read as 0xFF).
+  virtual std::span<const uint8_t> next() = 0;
+};
+
+// A file held in memory, delivered in chunks of at most `chunk` bytes.
+class MemorySource final : public ByteSource {
+ public:
+  explicit MemorySource(std::span<const uint8_t> bytes, size_t chunk = SIZE_MAX) : bytes_(bytes), chunk_(chunk) {}
+  uint64_t size() const override { return bytes_.size(); }
+  std::span<const uint8_t> next() override;
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t chunk_;
+  size_t at_ = 0;
+};
+
 // Takes what the decoder must allocate. A later call replaces what an earlier
 // one gave (a second data block replaces the matrix).
 class Sink {
  public:
   virtual ~Sink() = default;
-  // Makes a zeroed column-major rows-by-4 matrix and points `values` at it
-  // (which may be null for 0 rows); false when it cannot be made.
+  // Makes a column-major rows-by-4 matrix, whose every element the decoder
+  // then writes, and points `values` at it (which may be null for 0 rows);
+  // false when it cannot be made.
   virtual bool data_matrix(uint32_t rows, double *&values) = 0;
   // count (at least 1) zeroed descriptors, or null.
   virtual idc_channel *channel_array(uint16_t count) = 0;
@@ -78,7 +104,10 @@ int result_of(const Outcome &outcome);
 // read does not touch it.
 std::optional<std::string> message_of(const Outcome &outcome);
 
-// Decodes a whole file into the caller's zeroed records.
+// Decodes a file into the caller's zeroed records.
+Outcome decode(ByteSource &source, Sink &sink, idc_device &device, idc_summary &summary);
+
+// The same over a file held in memory.
 Outcome decode_file(std::span<const uint8_t> file, Sink &sink, idc_device &device,
                     idc_summary &summary);
 

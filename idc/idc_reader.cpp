@@ -3,7 +3,9 @@
 #include "trk.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -15,35 +17,60 @@ struct FileCloser {
   void operator()(FILE *f) const { close_file(f); }
 };
 
-struct FileBytes {
-  std::unique_ptr<uint8_t[]> data;
-  size_t size = 0;
-  std::span<const uint8_t> span() const { return {data.get(), size}; }
+// The file read in chunks through one reused buffer, so that memory use does
+// not grow with the file.
+class FileSource final : public ByteSource {
+ public:
+  static constexpr size_t chunk = size_t(1) << 20;
+
+  FileSource(FILE *file, uint64_t size) : file_(file), size_(size) {}
+  uint64_t size() const override { return size_; }
+  std::span<const uint8_t> next() override {
+    if (failed_ || delivered_ >= size_) return {};
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(chunk);
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk, size_ - delivered_));
+    errno = 0;  // read_file reports errno
+    const int got = read_file(buffer_.get(), want, file_);
+    if (got < 0) {
+      failed_ = true;
+      message_ = err_msg;
+      return {};
+    }
+    delivered_ += static_cast<uint64_t>(got);
+    return {buffer_.get(), static_cast<size_t>(got)};
+  }
+  // A read error, with the message the failed read left.
+  bool failed() const { return failed_; }
+  const std::string &message() const { return message_; }
+
+ private:
+  FILE *file_;
+  uint64_t size_;
+  uint64_t delivered_ = 0;
+  std::unique_ptr<uint8_t[]> buffer_;
+  bool failed_ = false;
+  std::string message_;
 };
 
-// The whole file in memory. Folders, pipes and devices are refused as the
-// open would be on a system whose open fails for them.
-int load_file(const char *path, FileBytes &out) {
+// Opens the file and learns its size. Folders, pipes and devices are refused
+// as the open would be on a system whose open fails for them.
+std::unique_ptr<FILE, FileCloser> open_regular(const char *path, uint64_t &size) {
   std::unique_ptr<FILE, FileCloser> f(reset_file(path));
-  if (!f) return -1;
+  if (!f) return f;
   struct stat st;
   if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
     str_print(err_msg, MAX_STRLEN, msg_not_regular, path);
-    return -1;
+    f.reset();
+    return f;
   }
   // Sizes and positions of the format are 32-bit.
   if (st.st_size > INT32_MAX) {
     str_print(err_msg, MAX_STRLEN, msg_too_large, path);
-    return -1;
+    f.reset();
+    return f;
   }
-  const size_t size = static_cast<size_t>(st.st_size);
-  out.data = std::make_unique_for_overwrite<uint8_t[]>(size ? size : 1);
-  errno = 0;
-  const int got = read_file(out.data.get(), size, f.get());
-  if (got < 0) return -1;
-  // A file that shrank since fstat is read as far as it goes.
-  out.size = static_cast<size_t>(got);
-  return 0;
+  size = static_cast<uint64_t>(st.st_size);
+  return f;
 }
 
 }  // namespace
@@ -54,9 +81,16 @@ int read_path(const char *path, Sink &sink, idc_device &device, idc_summary &sum
     return -1;
   }
   try {
-    FileBytes bytes;
-    if (load_file(path, bytes) != 0) return -1;
-    const Outcome outcome = decode_file(bytes.span(), sink, device, summary);
+    uint64_t size = 0;
+    const auto file = open_regular(path, size);
+    if (!file) return -1;
+    FileSource source(file.get(), size);
+    const Outcome outcome = decode(source, sink, device, summary);
+    // A failed read is not taken for the end of the file.
+    if (source.failed()) {
+      str_cpy(err_msg, source.message().c_str(), MAX_STRLEN);
+      return -1;
+    }
     if (const auto message = message_of(outcome)) str_cpy(err_msg, message->c_str(), MAX_STRLEN);
     return result_of(outcome);
   } catch (const std::bad_alloc &) {

@@ -22,7 +22,8 @@ struct HostFree {
 class HostSink final : public idc::Sink {
  public:
   bool data_matrix(uint32_t rows, double *&values) override {
-    matrix_.reset(mxCreateDoubleMatrix(rows, IDC_MATRIX_COLUMNS, mxREAL));
+    // The decoder writes every element, so the matrix need not be zeroed first.
+    matrix_.reset(mxCreateUninitNumericMatrix(rows, IDC_MATRIX_COLUMNS, mxDOUBLE_CLASS, mxREAL));
     if (!matrix_) return false;
     values = mxGetPr(matrix_.get());
     return true;

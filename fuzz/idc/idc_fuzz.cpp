@@ -26,6 +26,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::span<const uint8_t> file(data, size);
   const idc::Outcome outcome = idc::decode_file(file, sink, device, summary);
   check(uint64_t(sink.rows) * idc::record_size <= size);
+
+  // The same bytes in small chunks decode to the same result.
+  if (size > 0) {
+    idc_test::VectorSink chunked_sink;
+    idc_device chunked_device;
+    idc_summary chunked_summary;
+    std::memset(&chunked_device, 0, sizeof chunked_device);
+    std::memset(&chunked_summary, 0, sizeof chunked_summary);
+    idc::MemorySource chunks(file, 1 + data[0] % 37);
+    const idc::Outcome chunked = idc::decode(chunks, chunked_sink, chunked_device, chunked_summary);
+    check(chunked.status == outcome.status && chunked.note == outcome.note);
+    check(std::memcmp(&chunked_device, &device, sizeof device) == 0);
+    check(std::memcmp(&chunked_summary, &summary, sizeof summary) == 0);
+    check(chunked_sink.matrix.size() == sink.matrix.size());
+    if (!sink.matrix.empty())
+      check(std::memcmp(chunked_sink.matrix.data(), sink.matrix.data(), sink.matrix.size() * sizeof(double)) == 0);
+    check(chunked_sink.channels.size() == sink.channels.size());
+    if (!sink.channels.empty())
+      check(std::memcmp(chunked_sink.channels.data(), sink.channels.data(), sink.channels.size() * sizeof(idc_channel)) == 0);
+  }
   const int result = idc::result_of(outcome);
   const auto message = idc::message_of(outcome);
 

@@ -24,13 +24,36 @@ struct Read {
   std::string message() const { return idc::message_of(outcome).value_or("<untouched>"); }
 };
 
-std::unique_ptr<Read> decode(const Bytes &file, bool refuse_matrix = false, bool refuse_channels = false) {
+std::unique_ptr<Read> decode(const Bytes &file, bool refuse_matrix = false, bool refuse_channels = false,
+                             size_t chunk = SIZE_MAX) {
   auto r = std::make_unique<Read>();
   std::memset(&r->device, 0, sizeof r->device);  // compared bytewise: padding too
   r->sink.refuse_matrix = refuse_matrix;
   r->sink.refuse_channels = refuse_channels;
-  r->outcome = idc::decode_file(file, r->sink, r->device, r->summary);
+  idc::MemorySource source(file, chunk);
+  r->outcome = idc::decode(source, r->sink, r->device, r->summary);
   return r;
+}
+
+// Chunk boundaries anywhere (inside headers, fields, records) change nothing.
+void expect_same_in_chunks(const Bytes &file, const Read &whole) {
+  for (size_t chunk : {size_t(1), size_t(5), size_t(24), size_t(1000)}) {
+    SCOPED_TRACE(testing::Message() << "chunk " << chunk);
+    auto r = decode(file, false, false, chunk);
+    ASSERT_EQ(r->outcome.status, whole.outcome.status);
+    ASSERT_EQ(r->message(), whole.message());
+    EXPECT_EQ(std::memcmp(&r->device, &whole.device, sizeof whole.device), 0);
+    EXPECT_EQ(std::memcmp(&r->summary, &whole.summary, sizeof whole.summary), 0);
+    ASSERT_EQ(r->sink.matrix.size(), whole.sink.matrix.size());
+    if (!whole.sink.matrix.empty()) {
+      EXPECT_EQ(std::memcmp(r->sink.matrix.data(), whole.sink.matrix.data(), whole.sink.matrix.size() * sizeof(double)), 0);
+    }
+    ASSERT_EQ(r->sink.channels.size(), whole.sink.channels.size());
+    if (!whole.sink.channels.empty()) {
+      EXPECT_EQ(std::memcmp(r->sink.channels.data(), whole.sink.channels.data(),
+                            whole.sink.channels.size() * sizeof(idc_channel)), 0);
+    }
+  }
 }
 
 // The decoder against the literal byte-by-byte reading.
@@ -38,6 +61,7 @@ void expect_as_reference(const Bytes &file) {
   const ReferenceResult want = reference_read(file);
   if (want.beyond_cap) return;
   auto got = decode(file);
+  expect_same_in_chunks(file, *got);
   if (want.records_past_end) {
     // Never decoded: the check sum decides, and a match is refused.
     EXPECT_EQ(got->result(), -1);

@@ -63,6 +63,21 @@ TEST_F(IdcReader, SoundFileIsRead) {
   EXPECT_EQ(device_.channel_count, 2);
 }
 
+TEST_F(IdcReader, FileOfSeveralChunksReadsAsInMemory) {
+  const std::string path = (dir_ / "big.idc").string();
+  const Bytes bytes = sample_file(150001);  // about 3.6 MB: records straddle the read chunks
+  ASSERT_TRUE(write_bytes(path, bytes));
+  ASSERT_EQ(read(path), 0) << err_msg;
+  VectorSink memory_sink;
+  idc_device device{};
+  idc_summary summary{};
+  const idc::Outcome outcome = idc::decode_file(bytes, memory_sink, device, summary);
+  ASSERT_EQ(idc::result_of(outcome), 0);
+  ASSERT_EQ(sink_.rows, 150001u);
+  EXPECT_TRUE(sink_.matrix == memory_sink.matrix);
+  EXPECT_EQ(device_.serial_no, device.serial_no);
+}
+
 TEST_F(IdcReader, EmptyFileReadsAsEndBlock) {
   const std::string path = (dir_ / "empty.idc").string();
   ASSERT_TRUE(write_bytes(path, {}));
