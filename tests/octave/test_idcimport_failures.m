@@ -93,3 +93,15 @@ expect_failed(d, info, msg, 'Input must be a row vector.', 'text matrix');
 expect_failed(d, info, msg, 'Input data too long (max. 10 B).', 'name after a long folder');
 [d, info, msg] = idcimport('x.idc', 7);
 expect_failed(d, info, msg, 'Input must be a string.', 'numeric folder');
+
+% The exported reader, called directly: its own checks that the front end's
+% argument and existence checks otherwise come before.
+[result, d, msg] = idcreadprobe(module, '');
+expect_eq([result, isempty(d)], [-1, true], 'reader, empty path');
+expect_eq(msg, 'ERROR: Filename not valid !', 'reader, empty path message');
+[result, d, msg] = idcreadprobe(module, missing);
+expect_eq(result, -1, 'reader, missing file');
+expect_eq(msg, sprintf('File %s not found!', missing), 'reader, missing file message');
+[result, d, msg, serial, nch] = idcreadprobe(module, f);
+expect_eq([result, size(d), serial, nch], [0, 3, 4, 77, 0], 'reader, sound file');
+expect_eq(msg, '', 'reader, sound file message');
