@@ -339,11 +339,17 @@ TEST(LoadData, SectionLongerThanTheFileFailsTheRead) {
   EXPECT_EQ(LoadDataInMemory(source, part), kStatusFail);
   EXPECT_EQ(part.record_count, 0u);
 
-  // A stated length near 4 GiB: refused before anything is sized by it.
+  // A stated length near 4 GiB: refused before anything is sized by it,
+  // in memory and on demand (no record count beyond the file's bytes).
   f.data_length = 0xFFFFFFFFu;
-  LogFileSource huge;
-  ASSERT_EQ(huge.OpenMemory(testing::BinaryFile(f)), kStatusOk);
-  EXPECT_EQ(LoadDataInMemory(huge, part), kStatusFail);
+  auto huge = std::make_shared<LogFileSource>();
+  ASSERT_EQ(huge->OpenMemory(testing::BinaryFile(f)), kStatusOk);
+  EXPECT_EQ(LoadDataInMemory(*huge, part), kStatusFail);
+  ASSERT_TRUE(huge->SeekData(huge->data_start()));
+  DataPart on_demand;
+  EXPECT_EQ(LoadDataOnDemand(huge, on_demand), kStatusFail);
+  EXPECT_EQ(on_demand.record_count, 0u);
+  EXPECT_FALSE(on_demand.source);
 }
 
 TEST(LoadData, FromPaths) {

@@ -180,6 +180,8 @@ LogStatus LoadDataOnDemand(std::shared_ptr<LogFileSource> source, DataPart& out)
   if (Failed(source->ReadData(kChannelHeaderSize * n, bytes))) return kStatusBadVersion;
   s = DecodeChannelHeaders(bytes, n, out.channels);
   if (Failed(s)) return s;
+  // A count is only handed out for records the file really holds.
+  if (source->data_length_in_file() < length) return kStatusFail;
   std::uint32_t count = 0;
   s = ComputeRecordCount(length, n, out.record_size, count);
   if (Failed(s)) return s;

@@ -39,8 +39,9 @@ void DecodeRecord(std::span<const std::uint8_t> bytes, std::uint16_t channels, L
 // Decodes a whole data section held in memory into out (cleared first).
 LogStatus DecodeDataSection(std::span<const std::uint8_t> section, DataPart& out);
 
-// Mode 3 from an open source: a data length of 0 gives kStatusNoDataSection;
-// otherwise one read of the whole section, then DecodeDataSection.
+// Mode 3 from an open source: a data length of 0 gives kStatusNoDataSection,
+// a section longer than the file kStatusFail; otherwise the headers, then
+// the records in batches, with the statuses of DecodeDataSection.
 LogStatus LoadDataInMemory(LogFileSource& source, DataPart& out);
 // Mode 3 from a path, through a second source: kStatusFileNotFound,
 // kStatusOpenFailed, or the status above. The source is closed after use.
@@ -48,8 +49,9 @@ LogStatus LoadDataInMemory(const char* path, DataPart& out);
 
 // Mode 4 from an open source, which out keeps for ReadRecord: headers
 // decoded (kStatusBadVersion when the fixed part or the channel headers
-// cannot be read), data start and record count set. On failure out holds
-// no source.
+// cannot be read), data start and record count set; a section whose
+// records run past the end of the file gives kStatusFail. On failure out
+// holds no source.
 LogStatus LoadDataOnDemand(std::shared_ptr<LogFileSource> source, DataPart& out);
 LogStatus LoadDataOnDemand(const char* path, DataPart& out);
 
