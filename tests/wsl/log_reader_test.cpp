@@ -651,8 +651,12 @@ TEST_P(LogTypes, SettingsOfTheOwnTypeOnly) {
     break;
   }
   // Settings of other types come back zeroed.
-  if (!is_linear) EXPECT_EQ(linear.interval + linear.duration, 0u);
-  if (c.log_type != 6) EXPECT_EQ(event.setting_d + event.flag0 + event.duration, 0u);
+  if (!is_linear) {
+    EXPECT_EQ(linear.interval + linear.duration, 0u);
+  }
+  if (c.log_type != 6) {
+    EXPECT_EQ(event.setting_d + event.flag0 + event.duration, 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, LogTypes, ::testing::ValuesIn(TypeCases()), CaseName<TypeCase>);

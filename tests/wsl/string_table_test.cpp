@@ -130,6 +130,9 @@ struct OverrideCase {
   const char* text;  // the id's text after applying the file
 };
 
+// Cases print by name, not as raw bytes.
+void PrintTo(const OverrideCase& c, std::ostream* os) { *os << c.name; }
+
 class StringOverride : public ::testing::TestWithParam<OverrideCase> {};
 
 TEST_P(StringOverride, Applies) {
