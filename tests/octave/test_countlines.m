@@ -31,6 +31,25 @@ for i = 1:rows(cases)
   expect_eq(msg, cases{i, 3}, sprintf('case %d message', i));
 end
 
+% Beyond 32-bit sizes: a sparse file of 4.5 GiB with lines near its start,
+% past 2 GiB, past 4 GiB, and an open last line at its end.
+big = fullfile(dir, 'big.txt');
+tail = 'open end';
+big_size = 4.5 * 2^30 + numel(tail);
+assert(system(sprintf('truncate -s %d "%s"', big_size, big)) == 0, 'truncate failed');
+fid = fopen(big, 'r+b');
+for part = {0, ['first' lf]; 2.5 * 2^30, ['middle' lf]; 4.25 * 2^30, ['late' lf]; 4.5 * 2^30, tail}'
+  assert(fseek(fid, part{1}, 'bof') == 0, 'seek failed');
+  fwrite(fid, part{2}, 'char');
+end
+fclose(fid);
+info = stat(big);
+expect_eq(info.size, big_size, 'sparse file size');
+[n, msg] = countlines(big);
+expect_eq(n, int32(4), 'sparse 4.5 GiB count');
+expect_eq(msg, incomplete, 'sparse 4.5 GiB message');
+delete(big);
+
 % One output: the count only, also as ans.
 f = fullfile(dir, 'case02.txt');
 expect_eq(countlines(f), int32(2), 'single output');
