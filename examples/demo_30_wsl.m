@@ -1,0 +1,51 @@
+% Running the WSL agent in its test mode on a one-day Level TROLL log and
+% reading its reply lines.
+agent = fullfile(fileparts(which('countlines')), 'wslagent32');
+file = fullfile(pwd, 'sample.wsl');
+zone = 'CET-1CEST,M3.5.0,M10.5.0/3';
+shq = @(s) ['''' strrep(s, '''', '''\''''') ''''];  % one shell word
+
+% The agent keeps a log under XDG_CONFIG_HOME: give it a folder of its own.
+config = tempname();
+if ~mkdir(config)
+  error('demo:wsl', 'cannot create %s', config);
+end
+unwind_protect
+  cmd = sprintf('printf ''%%s\\n'' %s | XDG_CONFIG_HOME=%s TZ=%s LC_ALL=C %s', ...
+                shq(file), shq(config), shq(zone), shq(agent));
+  [status, out] = system(cmd);
+unwind_protect_cleanup
+  confirm_recursive_rmdir(false, 'local');
+  rmdir(config, 's');
+end_unwind_protect
+
+lines = strtrim(strsplit(out, "\n"));
+if status ~= 0
+  error('demo:wsl', 'wslagent32 ended with status %d:\n%s', status, out);
+end
+if ~any(strcmp(lines, 'END'))
+  error('demo:wsl', 'wslagent32 sent no END line:\n%s', out);
+end
+
+% Lines 03-05, 10 and 11 carry doubles as 16 hex digits (little-endian).
+hexdouble = @(h) typecast(uint8(hex2dec(reshape(h, 2, [])')), 'double');
+printf('wslagent32 on sample.wsl (TZ=%s):\n', zone);
+for k = find(strncmp(lines, 'DEVICE_INFO ', 12))
+  line = lines{k};
+  field = str2double(line(13:14));
+  value = line(16:end);
+  switch field
+    case {3, 4, 5}
+      printf('  %s  (%g)\n', line, hexdouble(value));
+    case {10, 11}
+      printf('  %s  (%s)\n', line, datestr(hexdouble(value), 'yyyy-mm-dd HH:MM'));
+    otherwise
+      printf('  %s\n', line);
+  end
+end
+printf('  %d UNIT_INFO lines\n', nnz(strncmp(lines, 'UNIT_INFO ', 10)));
+data = lines(strncmp(lines, 'DATA ', 5));
+if isempty(data)
+  error('demo:wsl', 'wslagent32 sent no DATA line:\n%s', out);
+end
+printf('  %s\n', data{:});
