@@ -34,33 +34,25 @@ bool matlab_mode() { return use_matlab != 0; }
 // MATLAB commands (msgbox, pause) can be run.
 bool matlab_available() { return matlab_mode() && trk_host_has_mex(); }
 
-void print_out(const char* text) {
+// To MATLAB's command window when there is one, else to `console`.
+void print_to(FILE* console, const char* text) {
 #if defined(TRK_HOST_MEX)
+  (void)console;
   mexPrintf("%s", text);
 #elif defined(TRK_HOST_HYBRID)
   if (matlab_available()) {
     mexPrintf("%s", text);
     return;
   }
-  fputs(text, stdout);
+  fputs(text, console);
 #else
-  fputs(text, stdout);
+  fputs(text, console);
 #endif
 }
 
-void print_prompt(const char* text) {
-#if defined(TRK_HOST_MEX)
-  mexPrintf("%s", text);
-#elif defined(TRK_HOST_HYBRID)
-  if (matlab_available()) {
-    mexPrintf("%s", text);
-    return;
-  }
-  fputs(text, stderr);
-#else
-  fputs(text, stderr);
-#endif
-}
+void print_out(const char* text) { print_to(stdout, text); }
+
+void print_prompt(const char* text) { print_to(stderr, text); }
 
 #if defined(TRK_HOST_MEX) || defined(TRK_HOST_HYBRID)
 // Owns the MATLAB strings passed to msgbox.

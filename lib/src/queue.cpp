@@ -80,6 +80,21 @@ void link_after(que_header *q, que_node *before, que_node *node) {
   if (!node->next) q->tail = node;
 }
 
+// Inserts after the first matching node, or before it; appends when none
+// matches.
+void *insert_near_match(que_header *queue, que_match_fn match, void *item, bool before) {
+  if (!queue || !item) {
+    null_argument();
+    return nullptr;
+  }
+  search(queue, match, item, queue->head, nullptr);
+  que_node *node = new_node(item);
+  if (!node) return nullptr;
+  que_node *anchor = !queue->found ? queue->tail : before ? queue->before_found : queue->found;
+  link_after(queue, anchor, node);
+  return item;
+}
+
 void unlink_node(que_header *q, que_node *before, que_node *node) {
   if (before)
     before->next = node->next;
@@ -133,27 +148,11 @@ void *que_insert(que_header *queue, void *item) {
 }
 
 void *que_insert_after(que_header *queue, que_match_fn match, void *item) {
-  if (!queue || !item) {
-    null_argument();
-    return nullptr;
-  }
-  search(queue, match, item, queue->head, nullptr);
-  que_node *node = new_node(item);
-  if (!node) return nullptr;
-  link_after(queue, queue->found ? queue->found : queue->tail, node);
-  return item;
+  return insert_near_match(queue, match, item, false);
 }
 
 void *que_insert_before(que_header *queue, que_match_fn match, void *item) {
-  if (!queue || !item) {
-    null_argument();
-    return nullptr;
-  }
-  search(queue, match, item, queue->head, nullptr);
-  que_node *node = new_node(item);
-  if (!node) return nullptr;
-  link_after(queue, queue->found ? queue->before_found : queue->tail, node);
-  return item;
+  return insert_near_match(queue, match, item, true);
 }
 
 void *que_locate(que_header *queue, que_match_fn match, const void *key) {
