@@ -46,7 +46,7 @@ std::string strftime_text(const char* format, const std::tm& tm) {
 // One piece of a strftime format: a conversion ("%-2H") or literal text.
 struct Token {
   std::string_view text;
-  char spec = 0;  // conversion letter; 0 for literal text
+  char conversion = 0;  // conversion letter; 0 for literal text
 };
 
 std::vector<Token> tokens_of(std::string_view f) {
@@ -85,9 +85,9 @@ std::string time_format() {
   const char* f = nl_langinfo(T_FMT);
   std::string out;
   for (const Token& t : tokens_of(f != nullptr && f[0] != '\0' ? f : "%H:%M:%S")) {
-    if (t.spec == 'T') {
+    if (t.conversion == 'T') {
       out += "%H:%M:%S";
-    } else if (t.spec == 'r') {
+    } else if (t.conversion == 'r') {
       out += ampm_format();
     } else {
       out += t.text;
@@ -99,11 +99,11 @@ std::string time_format() {
 std::string without_seconds(const std::string& format) {
   std::vector<Token> tokens = tokens_of(format);
   for (std::size_t i = 0; i < tokens.size(); ++i) {
-    if (tokens[i].spec != 'S') continue;
+    if (tokens[i].conversion != 'S') continue;
     std::size_t from = i, to = i + 1;
-    if (i > 0 && tokens[i - 1].spec == 0) {
+    if (i > 0 && tokens[i - 1].conversion == 0) {
       from = i - 1;
-    } else if (i + 1 < tokens.size() && tokens[i + 1].spec == 0) {
+    } else if (i + 1 < tokens.size() && tokens[i + 1].conversion == 0) {
       to = i + 2;
     }
     tokens.erase(tokens.begin() + static_cast<std::ptrdiff_t>(from),
@@ -116,8 +116,8 @@ std::string without_seconds(const std::string& format) {
 }
 
 // Picture letters of one strftime conversion; null when it has none.
-const char* picture_letters(char spec) {
-  switch (spec) {
+const char* picture_letters(char conversion) {
+  switch (conversion) {
     case 'd': return "dd";
     case 'e': return "d";
     case 'm': return "MM";
@@ -149,11 +149,11 @@ const char* picture_letters(char spec) {
 std::string picture_of(std::string_view format, int depth = 0) {
   std::string out;
   for (const Token& t : tokens_of(format)) {
-    if (t.spec == 0) {
+    if (t.conversion == 0) {
       out.append(t.text);
-    } else if (t.spec == 'r') {
+    } else if (t.conversion == 'r') {
       if (depth == 0) out.append(picture_of(ampm_format(), 1));
-    } else if (const char* letters = picture_letters(t.spec)) {
+    } else if (const char* letters = picture_letters(t.conversion)) {
       out.append(letters);
     }
   }
