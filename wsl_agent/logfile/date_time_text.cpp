@@ -15,10 +15,6 @@ constexpr std::size_t kLocaleTextCapacity = 1024;
 // Room a custom pattern's output has beyond the pattern's own length.
 constexpr std::size_t kCustomTextRoom = 255;
 
-limn::CalendarTime CalendarOf(const SystemTime& t) {
-  return {t.year, t.month, t.day_of_week, t.day, t.hour, t.minute, t.second, t.milliseconds};
-}
-
 bool ReplaceAll(std::u16string& s, std::u16string_view from, std::u16string_view to) {
   bool found = false;
   for (std::size_t at = s.find(from); at != std::u16string::npos; at = s.find(from, at + to.size())) {
@@ -82,7 +78,7 @@ std::u16string LocaleText(LocaleInfo type) {
 }
 
 std::u16string CustomTimeText(std::u16string_view pattern, const SystemTime& time) {
-  const limn::CalendarTime t = CalendarOf(time);
+  const limn::CalendarTime& t = time;
   if (!limn::valid_calendar_time(t)) return std::u16string();
   const std::u16string converted = StrftimePattern(pattern);
   std::tm fields{};
@@ -104,17 +100,16 @@ std::u16string CustomTimeText(std::u16string_view pattern, const SystemTime& tim
 std::u16string DateTimeText(const SystemTime& utc) { return DateTimeText(utc, ReadDisplaySettings()); }
 
 std::u16string DateTimeText(const SystemTime& utc, const DisplaySettings& settings) {
-  limn::CalendarTime t = CalendarOf(utc);
+  limn::CalendarTime t = utc;
   if (!limn::valid_calendar_time(t)) return std::u16string();
-  if (!settings.use_utc && !limn::utc_to_local(CalendarOf(utc), settings.ignore_dst, t)) {
+  if (!settings.use_utc && !limn::utc_to_local(utc, settings.ignore_dst, t)) {
     return std::u16string();
   }
   std::u16string date;
   std::u16string time;
   if (settings.use_custom_time_format) {
-    const SystemTime local{t.year, t.month, t.day_of_week, t.day, t.hour, t.minute, t.second, t.milliseconds};
-    date = CustomTimeText(settings.custom_date_format, local);
-    time = CustomTimeText(settings.custom_time_format, local);
+    date = CustomTimeText(settings.custom_date_format, t);
+    time = CustomTimeText(settings.custom_time_format, t);
   } else {
     std::string text;
     if (limn::short_date_text(t, text)) date = limn::utf8_to_utf16(text);
@@ -126,7 +121,7 @@ std::u16string DateTimeText(const SystemTime& utc, const DisplaySettings& settin
 
 std::u16string LocalDefaultDateTimeText(const SystemTime& utc, bool ignore_dst) {
   limn::CalendarTime t;
-  if (!limn::utc_to_local(CalendarOf(utc), ignore_dst, t)) return std::u16string();
+  if (!limn::utc_to_local(utc, ignore_dst, t)) return std::u16string();
   std::string date;
   std::string time;
   limn::short_date_text(t, date);

@@ -6,21 +6,13 @@
 
 #include <cstdint>
 
+#include "limn/locale_time.h"
+
 namespace wsl {
 
-// Calendar time with the fields (and order) of a Windows SYSTEMTIME.
-// day_of_week: 0 Sunday .. 6 Saturday.
-struct SystemTime {
-  std::uint16_t year = 0;
-  std::uint16_t month = 0;
-  std::uint16_t day_of_week = 0;
-  std::uint16_t day = 0;
-  std::uint16_t hour = 0;
-  std::uint16_t minute = 0;
-  std::uint16_t second = 0;
-  std::uint16_t milliseconds = 0;
-  bool operator==(const SystemTime&) const = default;
-};
+// Calendar time with the fields (and order) of a Windows SYSTEMTIME: the
+// platform layer's record. day_of_week: 0 Sunday .. 6 Saturday.
+using SystemTime = limn::CalendarTime;
 
 struct LogTime {
   std::uint32_t seconds = 0;

@@ -28,6 +28,7 @@ struct CalendarTime {
   std::uint16_t minute = 0;
   std::uint16_t second = 0;
   std::uint16_t milliseconds = 0;
+  bool operator==(const CalendarTime&) const = default;
 };
 
 // The ranges the system's time calls accept: year 1601 to 30827, month 1 to
