@@ -292,7 +292,7 @@ int fill_device_info(wsl_device& device) {
   device.firmware_version = info.firmware_revision;
   copy_text(device.device_name, kDeviceNameLen, text_of(info.device_name, kDeviceNameLen));
   copy_text(device.site_name, kSiteNameLen, text_of(info.site_name, kSiteNameLen));
-  copy_text(device.device_id, kDeviceIdLen, model_name(info.device_type_id));
+  copy_text(device.device_id, kDeviceIdLen, model_name(info.type_id));
 
   return fill_comment(device);
 }

@@ -355,7 +355,7 @@ TEST_P(Layouts, ReaderGivesDeviceChannelsRecordsAndNotes) {
 
   DeviceInfo device;
   ASSERT_EQ(reader.GetDeviceInfo(device), kStatusOk);
-  EXPECT_EQ(device.device_type_id, 16);
+  EXPECT_EQ(device.type_id, 16);
   EXPECT_EQ(device.firmware_revision, 215);
   EXPECT_EQ(device.serial_number, 123456u);
   EXPECT_EQ(device.latitude, 47.5);

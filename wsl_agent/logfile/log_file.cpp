@@ -411,15 +411,7 @@ wsl::LogStatus CISLogFile::GetNote(std::uint32_t index, wsl::LogNote &note) cons
 
 wsl::LogStatus CISLogFile::GetDeviceInfo(wsl::DeviceInfo &info) const {
   Guard guard(lock());
-  const wsl::DeviceHeader &device = data_.device;
-  info.device_type_id = device.type_id;
-  info.firmware_revision = device.firmware_revision;
-  info.serial_number = device.serial_number;
-  info.latitude = device.latitude;
-  info.longitude = device.longitude;
-  info.elevation = device.elevation;
-  info.device_name = device.device_name;
-  info.site_name = device.site_name;
+  info = data_.device;
   return wsl::kStatusOk;
 }
 

@@ -59,16 +59,10 @@ struct LogNote {
   std::u16string text;    // the note rendered as text
 };
 
-struct DeviceInfo {
-  std::uint16_t device_type_id = 0;
-  std::uint16_t firmware_revision = 0;
-  std::uint32_t serial_number = 0;
-  double latitude = 0.0;
-  double longitude = 0.0;
-  double elevation = 0.0;
-  std::u16string device_name;
-  std::u16string site_name;
-};
+// The device's result record is the data section's device header
+// (data_records.h): type_id, firmware_revision, serial_number, latitude,
+// longitude, elevation, device_name, site_name.
+using DeviceInfo = DeviceHeader;
 
 // ChannelHeader (data_records.h) is the channel's result record:
 // channel_index (from 0), sensor_id, parameter_id, units_id, sensor_serial.
