@@ -14,11 +14,11 @@ namespace {
 using namespace wsl;
 using namespace wsl::testing;
 
-using Spec = ConfigurationFields;
+using Fields = ConfigurationFields;
 
 // The configuration most cases start from: a linear log with a channel map.
-Spec Base() {
-  Spec s;
+Fields Base() {
+  Fields s;
   s.name = u"Test log";
   s.word2 = 7;
   s.schedule = LinearScheduleBytes(3600, 60);
@@ -36,11 +36,11 @@ std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> bytes, std::size_t size)
   return bytes;
 }
 
-Spec WithTags(std::vector<Bytes> tags) {
-  Spec spec = Base();
-  spec.with_tags = true;
-  spec.tags = std::move(tags);
-  return spec;
+Fields WithTags(std::vector<Bytes> tags) {
+  Fields fields = Base();
+  fields.with_tags = true;
+  fields.tags = std::move(tags);
+  return fields;
 }
 
 // Readable test names from each case's description.
@@ -63,55 +63,55 @@ struct StatusCase {
   LogStatus status;
 };
 
-Spec Changed(void (*change)(Spec &)) {
-  Spec spec = Base();
-  change(spec);
-  return spec;
+Fields Changed(void (*change)(Fields &)) {
+  Fields fields = Base();
+  change(fields);
+  return fields;
 }
 
 std::vector<StatusCase> StatusCases() {
-  const auto encoded = [](void (*change)(Spec &)) { return ConfigurationSection(Changed(change)); };
+  const auto encoded = [](void (*change)(Fields &)) { return ConfigurationSection(Changed(change)); };
   const std::vector<std::uint8_t> plain = ConfigurationSection(Base());
   return {
       {"empty buffer", {}, kStatusFail},
       {"one byte", {0x00}, kStatusBadVersion},
-      {"format version 2", encoded([](Spec &s) { s.version = 2; }), kStatusBadVersion},
-      {"format version 0", encoded([](Spec &s) { s.version = 0; }), kStatusBadVersion},
+      {"format version 2", encoded([](Fields &s) { s.version = 2; }), kStatusBadVersion},
+      {"format version 0", encoded([](Fields &s) { s.version = 0; }), kStatusBadVersion},
       {"ends before the log type", Cut(plain, 2 + 64 + 4), kStatusBadLogType},
       {"one byte of log type", Cut(plain, 2 + 64 + 4 + 1), kStatusBadLogType},
-      {"log type 0", encoded([](Spec &s) { s.log_type = 0; }), kStatusBadLogType},
-      {"log type 7", encoded([](Spec &s) { s.log_type = 7; }), kStatusBadLogType},
-      {"log type 0xFFFF", encoded([](Spec &s) { s.log_type = 0xFFFF; }), kStatusBadLogType},
-      {"linear layout 0", encoded([](Spec &s) { s.layout_version = 0; }), kStatusBadVersion},
-      {"linear layout 2", encoded([](Spec &s) { s.layout_version = 2; }), kStatusBadVersion},
+      {"log type 0", encoded([](Fields &s) { s.log_type = 0; }), kStatusBadLogType},
+      {"log type 7", encoded([](Fields &s) { s.log_type = 7; }), kStatusBadLogType},
+      {"log type 0xFFFF", encoded([](Fields &s) { s.log_type = 0xFFFF; }), kStatusBadLogType},
+      {"linear layout 0", encoded([](Fields &s) { s.layout_version = 0; }), kStatusBadVersion},
+      {"linear layout 2", encoded([](Fields &s) { s.layout_version = 2; }), kStatusBadVersion},
       {"linear average layout 0",
-       encoded([](Spec &s) { s.log_type = 2, s.layout_version = 0, s.schedule = LinearAverageScheduleBytes(1, 2, 3, 4); }),
+       encoded([](Fields &s) { s.log_type = 2, s.layout_version = 0, s.schedule = LinearAverageScheduleBytes(1, 2, 3, 4); }),
        kStatusOk},
       {"linear average layout 2",
-       encoded([](Spec &s) { s.log_type = 2, s.layout_version = 2, s.schedule = LinearAverageScheduleBytes(1, 2, 3, 4); }),
+       encoded([](Fields &s) { s.log_type = 2, s.layout_version = 2, s.schedule = LinearAverageScheduleBytes(1, 2, 3, 4); }),
        kStatusOk},
       {"linear average layout 3",
-       encoded([](Spec &s) { s.log_type = 2, s.layout_version = 3, s.schedule = LinearAverageScheduleBytes(1, 2, 3, 4); }),
+       encoded([](Fields &s) { s.log_type = 2, s.layout_version = 3, s.schedule = LinearAverageScheduleBytes(1, 2, 3, 4); }),
        kStatusBadVersion},
-      {"event layout 2", encoded([](Spec &s) { s.log_type = 6, s.layout_version = 2; }), kStatusBadVersion},
+      {"event layout 2", encoded([](Fields &s) { s.log_type = 6, s.layout_version = 2; }), kStatusBadVersion},
       {"15 steps",
-       encoded([](Spec &s) {
+       encoded([](Fields &s) {
          s.log_type = 4, s.schedule = StepScheduleBytes(std::vector<std::pair<std::uint32_t, std::uint32_t>>(15, {60, 1}));
        }),
        kStatusOk},
       {"16 steps",
-       encoded([](Spec &s) {
+       encoded([](Fields &s) {
          s.log_type = 4, s.schedule = StepScheduleBytes(std::vector<std::pair<std::uint32_t, std::uint32_t>>(16, {60, 1}));
        }),
        kStatusBadLayout},
       {"step count 0xFFFF without steps",
-       encoded([](Spec &s) { s.log_type = 4, s.schedule = StepScheduleBytes({}, 0xFFFF); }), kStatusBadLayout},
-      {"channel map version 2", encoded([](Spec &s) { s.map_version = 2; }), kStatusBadVersion},
+       encoded([](Fields &s) { s.log_type = 4, s.schedule = StepScheduleBytes({}, 0xFFFF); }), kStatusBadLayout},
+      {"channel map version 2", encoded([](Fields &s) { s.map_version = 2; }), kStatusBadVersion},
       {"ends after the channel map", plain, kStatusOk},
       {"ends inside the channel map", Cut(plain, plain.size() - 2), kStatusOk},
       {"meta block version 2",
        ConfigurationSection([] {
-         Spec s = WithTags({U16Tag(u"DeviceTypeId", 1)});
+         Fields s = WithTags({U16Tag(u"DeviceTypeId", 1)});
          s.tag_version = 2;
          return s;
        }()),
@@ -120,7 +120,7 @@ std::vector<StatusCase> StatusCases() {
       {"tag type 15", ConfigurationSection(WithTags({MetaTagBytes(u"X", 15, 1, Bytes{1})})), kStatusBadLayout},
       {"tag count above the tags present",
        ConfigurationSection([] {
-         Spec s = WithTags({U16Tag(u"DeviceTypeId", 1)});
+         Fields s = WithTags({U16Tag(u"DeviceTypeId", 1)});
          s.tag_count = 3;
          return s;
        }()),
@@ -145,7 +145,7 @@ TEST(Configuration, FailureClearsTheLogsConfiguration) {
   ISSystem::CISLogFileCfg log;
   ASSERT_EQ(log.DecodeConfiguration(ConfigurationSection(Base())), kStatusOk);
   EXPECT_EQ(log.LogName(), u"Test log");
-  Spec bad = Base();
+  Fields bad = Base();
   bad.log_type = 7;
   EXPECT_EQ(log.DecodeConfiguration(ConfigurationSection(bad)), kStatusBadLogType);
   EXPECT_EQ(log.LogType(), 0u);
@@ -156,15 +156,15 @@ TEST(Configuration, FailureClearsTheLogsConfiguration) {
 // ---- fields --------------------------------------------------------------------
 
 TEST(Configuration, ReadsTheCommonFields) {
-  Spec spec = Base();
-  spec.name = u"Well\u00e9 7";
-  spec.word1 = 0x1234;
-  spec.word2 = 0xBEEF;
-  spec.start = LogTime{1300000000, 0x8000};
-  spec.channel_map = {{9, 8}, {7, 6}, {5, 4}};
+  Fields fields = Base();
+  fields.name = u"Well\u00e9 7";
+  fields.word1 = 0x1234;
+  fields.word2 = 0xBEEF;
+  fields.start = LogTime{1300000000, 0x8000};
+  fields.channel_map = {{9, 8}, {7, 6}, {5, 4}};
   LogConfiguration config;
-  ASSERT_EQ(Decode(ConfigurationSection(spec), config), kStatusOk);
-  EXPECT_EQ(config.name, spec.name);
+  ASSERT_EQ(Decode(ConfigurationSection(fields), config), kStatusOk);
+  EXPECT_EQ(config.name, fields.name);
   EXPECT_EQ(config.word1, 0x1234);
   EXPECT_EQ(config.word2, 0xBEEF);
   EXPECT_EQ(config.log_type, 1u);
@@ -176,9 +176,9 @@ TEST(Configuration, ReadsTheCommonFields) {
 }
 
 TEST(Configuration, ChannelMapCountBeyondTheSectionKeepsOnlyPresentEntries) {
-  Spec spec = Base();
-  spec.channel_map = {{5, 6}};
-  Bytes bytes = ConfigurationSection(spec);
+  Fields fields = Base();
+  fields.channel_map = {{5, 6}};
+  Bytes bytes = ConfigurationSection(fields);
   // Linear settings end at offset 88: map version, then the count.
   ASSERT_EQ(bytes.size(), 88u + 4 + 4);
   bytes[90] = 0xFF;
@@ -191,10 +191,10 @@ TEST(Configuration, ChannelMapCountBeyondTheSectionKeepsOnlyPresentEntries) {
 }
 
 TEST(Configuration, NameDropsZeroUnitsAnywhere) {
-  Spec spec = Base();
-  spec.name = std::u16string(u"ab\0cd", 5);
+  Fields fields = Base();
+  fields.name = std::u16string(u"ab\0cd", 5);
   LogConfiguration config;
-  ASSERT_EQ(Decode(ConfigurationSection(spec), config), kStatusOk);
+  ASSERT_EQ(Decode(ConfigurationSection(fields), config), kStatusOk);
   EXPECT_EQ(config.name, u"abcd");
 }
 
@@ -261,12 +261,12 @@ std::vector<ScheduleCase> ScheduleCases() {
 class ConfigurationSchedule : public ::testing::TestWithParam<ScheduleCase> {};
 
 TEST_P(ConfigurationSchedule, ReadsTheSettingsOfItsType) {
-  Spec spec = Base();
-  spec.log_type = GetParam().log_type;
-  spec.schedule = GetParam().schedule;
-  spec.channel_map = {{0xA1, 0xB2}};
+  Fields fields = Base();
+  fields.log_type = GetParam().log_type;
+  fields.schedule = GetParam().schedule;
+  fields.channel_map = {{0xA1, 0xB2}};
   LogConfiguration config;
-  ASSERT_EQ(Decode(ConfigurationSection(spec), config), kStatusOk) << GetParam().what;
+  ASSERT_EQ(Decode(ConfigurationSection(fields), config), kStatusOk) << GetParam().what;
   EXPECT_EQ(config.log_type, GetParam().log_type);
   GetParam().check(config);
   EXPECT_EQ(LogDuration(config), GetParam().duration);
@@ -590,10 +590,10 @@ TEST(LogFileCfg, ConstructionClearAndCopy) {
   ISSystem::CISLogFileCfg log;
   EXPECT_TRUE(log.IsValid());
   EXPECT_EQ(log.Configuration().word1, 4096);
-  Spec spec = WithTags({U16Tag(u"DeviceTypeId", 3)});
-  spec.log_type = 5;
-  spec.schedule = LogarithmicScheduleBytes(10, 20);
-  ASSERT_EQ(log.DecodeConfiguration(ConfigurationSection(spec)), kStatusOk);
+  Fields fields = WithTags({U16Tag(u"DeviceTypeId", 3)});
+  fields.log_type = 5;
+  fields.schedule = LogarithmicScheduleBytes(10, 20);
+  ASSERT_EQ(log.DecodeConfiguration(ConfigurationSection(fields)), kStatusOk);
 
   ISSystem::CISLogFileCfg copy;
   copy.CopyConfiguration(log);

@@ -173,11 +173,11 @@ class AgentTestMode : public ::testing::TestWithParam<ImportCase> {
 
 TEST_P(AgentTestMode, RepliesWithTheWrittenValues) {
   TempDir dir;
-  LogSpec spec;
-  spec.schedule = GetParam().schedule;
-  if (GetParam().adjust) GetParam().adjust(spec);
+  LogSpec described;
+  described.schedule = GetParam().schedule;
+  if (GetParam().adjust) GetParam().adjust(described);
   const fs::path file = dir.path() / "log.wsl";
-  WriteLog(spec, GetParam().layout, file.string());
+  WriteLog(described, GetParam().layout, file.string());
 
   const AgentRun run = run_agent(dir, {}, file.string() + "\n");
   EXPECT_EQ(run.exit_code, 0);
@@ -188,15 +188,15 @@ TEST_P(AgentTestMode, RepliesWithTheWrittenValues) {
   const std::vector<std::string> lines = split_lines(run.out.substr(sizeof kBanner - 1));
   ASSERT_GE(lines.size(), 4u) << run.out;
 
-  const std::size_t bytes = (spec.channels.size() + 1) * spec.records.size() * 8;
+  const std::size_t bytes = (described.channels.size() + 1) * described.records.size() * 8;
   std::smatch m;
   ASSERT_TRUE(std::regex_match(lines[0], m, std::regex("Downloaded (\\d+) bytes to (LIMN_MEMORY_[0-9A-F]{8}) ")))
       << lines[0];
   EXPECT_EQ(m[1].str(), std::to_string(bytes));
   const std::string block = m[2].str();
 
-  std::vector<std::string> expected = ReplyLines(spec);
-  expected.push_back("DATA " + Num("%010llu", spec.records.size()) + " " + block);
+  std::vector<std::string> expected = ReplyLines(described);
+  expected.push_back("DATA " + Num("%010llu", described.records.size()) + " " + block);
   expected.push_back("END ");
   expected.push_back(">> ");
   const std::vector<std::string> reply(lines.begin() + 1, lines.end());
@@ -230,20 +230,20 @@ std::string garbage_file(const fs::path& dir) {
 }
 
 std::string log_without_data(const fs::path& dir) {
-  LogSpec spec;
-  spec.schedule = Schedules()[0];
-  spec.with_data = false;
+  LogSpec described;
+  described.schedule = Schedules()[0];
+  described.with_data = false;
   const fs::path p = dir / "nodata.wsl";
-  WriteLog(spec, Layout::kBinary, p.string());
+  WriteLog(described, Layout::kBinary, p.string());
   return p.string();
 }
 
 std::string log_without_records(const fs::path& dir) {
-  LogSpec spec;
-  spec.schedule = Schedules()[0];
-  spec.records.clear();
+  LogSpec described;
+  described.schedule = Schedules()[0];
+  described.records.clear();
   const fs::path p = dir / "norecords.wsl";
-  WriteLog(spec, Layout::kText, p.string());
+  WriteLog(described, Layout::kText, p.string());
   return p.string();
 }
 

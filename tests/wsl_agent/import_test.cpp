@@ -42,9 +42,9 @@ class Import : public ::testing::Test {
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
-  std::string Write(const LogSpec& spec, Layout layout) {
+  std::string Write(const LogSpec& described, Layout layout) {
     const std::string path = (dir_ / "log.wsl").string();
-    WriteLog(spec, layout, path);
+    WriteLog(described, layout, path);
     return path;
   }
   fs::path dir_;
@@ -57,10 +57,10 @@ bool block_exists(const std::string& name) {
 
 TEST_F(Import, MatrixColumnByColumn) {
   for (Layout layout : {Layout::kBinary, Layout::kText}) {
-    LogSpec spec;
-    spec.schedule = Schedules()[0];
+    LogSpec described;
+    described.schedule = Schedules()[0];
     wslagent::ImportResult result;
-    ASSERT_EQ(wslagent::import_log_file(Write(spec, layout).c_str(), result), 0) << err_msg;
+    ASSERT_EQ(wslagent::import_log_file(Write(described, layout).c_str(), result), 0) << err_msg;
     ASSERT_EQ(result.size, 4u * 3u * 8u);
     EXPECT_EQ(result.block_name, "LIMN_MEMORY_" + Num("%08llX", static_cast<unsigned long long>(gettid())));
 
@@ -70,7 +70,7 @@ TEST_F(Import, MatrixColumnByColumn) {
     ASSERT_EQ(limn::SharedBlock::open(result.block_name, false, reader), 0);
     ASSERT_EQ(reader.size(), result.size);
     const auto* matrix = static_cast<const double*>(reader.data());
-    const std::vector<double> expected = Matrix(spec);
+    const std::vector<double> expected = Matrix(described);
     for (std::size_t i = 0; i < expected.size(); ++i) {
       // Bit for bit: -0.0 stays negative, dates are exact.
       EXPECT_EQ(std::memcmp(&matrix[i], &expected[i], sizeof(double)), 0)
@@ -87,12 +87,12 @@ TEST_F(Import, MatrixColumnByColumn) {
 }
 
 TEST_F(Import, TimeColumnInStandardTimeAllYear) {
-  LogSpec spec;
-  spec.schedule = Schedules()[0];
-  spec.records = {{LogTime{1262304000, 0}, 1262304000, {1, 2, 3}},   // 2010-01-01 00:00 UTC
+  LogSpec described;
+  described.schedule = Schedules()[0];
+  described.records = {{LogTime{1262304000, 0}, 1262304000, {1, 2, 3}},   // 2010-01-01 00:00 UTC
                   {LogTime{1277942400, 0}, 1277942400, {4, 5, 6}}};  // 2010-07-01 00:00 UTC
   wslagent::ImportResult result;
-  ASSERT_EQ(wslagent::import_log_file(Write(spec, Layout::kText).c_str(), result), 0) << err_msg;
+  ASSERT_EQ(wslagent::import_log_file(Write(described, Layout::kText).c_str(), result), 0) << err_msg;
   limn::SharedBlock reader;
   ASSERT_EQ(limn::SharedBlock::open(result.block_name, false, reader), 0);
   const auto* matrix = static_cast<const double*>(reader.data());
@@ -102,10 +102,10 @@ TEST_F(Import, TimeColumnInStandardTimeAllYear) {
 }
 
 TEST_F(Import, DeviceRecordAndUnits) {
-  LogSpec spec;
-  spec.schedule = Schedules()[3];  // linear average 10 / 2 / 60
+  LogSpec described;
+  described.schedule = Schedules()[3];  // linear average 10 / 2 / 60
   wslagent::ImportResult result;
-  ASSERT_EQ(wslagent::import_log_file(Write(spec, Layout::kBinary).c_str(), result), 0) << err_msg;
+  ASSERT_EQ(wslagent::import_log_file(Write(described, Layout::kBinary).c_str(), result), 0) << err_msg;
   const wsl_device& d = *result.device;
   EXPECT_STREQ(d.device_id, "Level TROLL 700");
   EXPECT_EQ(d.serial_no, 2147483650u);
@@ -125,7 +125,7 @@ TEST_F(Import, DeviceRecordAndUnits) {
   EXPECT_EQ(result.units[0].channel, 1);
   EXPECT_STREQ(result.units[0].parameter, "Days since Jan 1, 0 A.D.");
   for (std::size_t c = 1; c < 4; ++c) {
-    const ChannelSpec& want = spec.channels[c - 1];
+    const ChannelSpec& want = described.channels[c - 1];
     EXPECT_EQ(result.units[c].channel, c + 1);
     EXPECT_STREQ(result.units[c].parameter, want.parameter);
     EXPECT_STREQ(result.units[c].text, want.text);
@@ -136,28 +136,28 @@ TEST_F(Import, DeviceRecordAndUnits) {
 }
 
 TEST_F(Import, LogWithoutNotesHasAnEmptyComment) {
-  LogSpec spec;
-  spec.schedule = Schedules()[0];
-  spec.notes.clear();
+  LogSpec described;
+  described.schedule = Schedules()[0];
+  described.notes.clear();
   for (Layout layout : {Layout::kBinary, Layout::kText}) {
     wslagent::ImportResult result;
-    ASSERT_EQ(wslagent::import_log_file(Write(spec, layout).c_str(), result), 0) << err_msg;
+    ASSERT_EQ(wslagent::import_log_file(Write(described, layout).c_str(), result), 0) << err_msg;
     EXPECT_STREQ(result.device->comment, "");
     EXPECT_EQ(result.units.size(), 4u);
   }
 }
 
 TEST_F(Import, CommentCutAtItsCapacity) {
-  LogSpec spec;
-  spec.schedule = Schedules()[0];
-  spec.notes.clear();
+  LogSpec described;
+  described.schedule = Schedules()[0];
+  described.notes.clear();
   // 40 user notes of 120 characters: about 5,400 bytes of comment.
   const std::u16string text(120, u'x');
   for (int i = 0; i < 40; ++i) {
-    spec.notes.push_back({w::ClassNoteBytes(LogTime{kJan2013 + 60u * i, 0}, 0, w::TextPayload(text)), "", 0});
+    described.notes.push_back({w::ClassNoteBytes(LogTime{kJan2013 + 60u * i, 0}, 0, w::TextPayload(text)), "", 0});
   }
   wslagent::ImportResult result;
-  ASSERT_EQ(wslagent::import_log_file(Write(spec, Layout::kBinary).c_str(), result), 0) << err_msg;
+  ASSERT_EQ(wslagent::import_log_file(Write(described, Layout::kBinary).c_str(), result), 0) << err_msg;
   const std::string comment = result.device->comment;
   ASSERT_EQ(comment.size(), 4095u);
   const std::string line = "01/01/13 01:00  User Note: \"" + std::string(120, 'x') + "\"\n";
@@ -187,9 +187,9 @@ TEST_F(Import, FailureKeepsItsMessageWhenTheLogCannotBeWritten) {
 }
 
 TEST_F(Import, DataBlockMustMatchTheLog) {
-  LogSpec spec;
-  spec.schedule = Schedules()[0];
-  ASSERT_EQ(wslagent::load_log_file(Write(spec, Layout::kBinary).c_str()), 0) << err_msg;
+  LogSpec described;
+  described.schedule = Schedules()[0];
+  ASSERT_EQ(wslagent::load_log_file(Write(described, Layout::kBinary).c_str()), 0) << err_msg;
   ASSERT_EQ(wslagent::data_block_size(), 96u);
   double small[4];
   EXPECT_EQ(wslagent::fill_data_block(small, sizeof small), -1);
