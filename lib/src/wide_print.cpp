@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "bounded_checks.h"
+#include "limn/utf_text.h"
 
 namespace {
 
@@ -29,21 +30,6 @@ struct WideOut {
     for (size_t i = 0; i < count; ++i) put(c);
   }
 };
-
-// Decodes one UTF-8 sequence; bad bytes come through as U+FFFD.
-char32_t next_utf8(const unsigned char *&p, const unsigned char *end) {
-  unsigned char b = *p++;
-  if (b < 0x80) return b;
-  int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-  if (extra < 0 || end - p < extra) return 0xFFFD;
-  char32_t cp = b & (0x3F >> extra);
-  for (int i = 0; i < extra; ++i) {
-    if ((p[i] & 0xC0) != 0x80) return 0xFFFD;
-    cp = (cp << 6) | (p[i] & 0x3F);
-  }
-  p += extra;
-  return cp > 0x10FFFF ? 0xFFFD : cp;
-}
 
 size_t utf16_units(char32_t cp) { return cp >= 0x10000 ? 2 : 1; }
 
@@ -74,6 +60,12 @@ void put_wide_text(WideOut &out, const FieldFormat &field, const char16_t *s) {
 }
 
 // Narrow (UTF-8) text in a wide format; precision counts output units.
+// Decoded by the platform layer's next_utf8, so a %hs field gives the units
+// utf8_to_utf16 gives. That decoder is the strict one: only shortest forms of
+// scalar values up to U+10FFFF count as UTF-8, so an overlong C0 80 never
+// becomes a zero unit that cuts the text, nor ED A0 80 a lone surrogate. Any
+// other byte is the character of its value, as the system's runtime widened
+// 8-bit text, so no input is lost or replaced.
 void put_narrow_text(WideOut &out, const FieldFormat &field, const char *s) {
   if (!s) s = "(null)";
   const auto *p = reinterpret_cast<const unsigned char *>(s);
@@ -81,7 +73,7 @@ void put_narrow_text(WideOut &out, const FieldFormat &field, const char *s) {
   size_t limit = field.precision >= 0 ? static_cast<size_t>(field.precision) : static_cast<size_t>(-1);
   size_t len = 0;
   for (const unsigned char *q = p; q < end;) {
-    size_t u = utf16_units(next_utf8(q, end));
+    size_t u = utf16_units(limn::next_utf8(q, end));
     if (len + u > limit) break;
     len += u;
   }
@@ -89,7 +81,7 @@ void put_narrow_text(WideOut &out, const FieldFormat &field, const char *s) {
   if (!field.left && width > len) out.pad(width - len, u' ');
   size_t done = 0;
   while (p < end) {
-    char32_t cp = next_utf8(p, end);
+    char32_t cp = limn::next_utf8(p, end);
     if (done + utf16_units(cp) > len) break;
     done += utf16_units(cp);
     put_code_point(out, cp);
