@@ -13,7 +13,10 @@
 
 namespace limn {
 
-// Decodes one character at `p` (p < end) and advances `p` past it.
+// Decodes one character at `p` (p < end) and advances `p` past it. Valid
+// means the shortest form of a scalar value up to U+10FFFF (no surrogates);
+// anything else yields its first byte's value and advances one byte. The
+// library's wide print decodes "%hs" with this too: one rule for every path.
 inline char32_t next_utf8(const unsigned char*& p, const unsigned char* end) {
   const unsigned char lead = *p;
   std::size_t need = 0;
