@@ -4,7 +4,7 @@ function out = call_bounded(call, nout, seconds)
   % that would block fails the test instead of hanging it. The outputs come
   % back in a cell.
   result = [tempname() '.bin'];
-  cleanup = onCleanup(@() unlink(result));
+  cleanup = onCleanup(@() exist(result, 'file') && unlink(result));
   script = sprintf(['addpath(''%s''); out = cell(1, %d); [out{:}] = %s; ' ...
                     'save(''-binary'', ''%s'', ''out'');'], getenv('LIMN_BIN'), nout, call, result);
   status = system(sprintf('timeout -s KILL %d octave-cli --norc --no-history --quiet --eval "%s"', ...
