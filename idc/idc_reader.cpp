@@ -8,7 +8,6 @@
 #include <string>
 #include <memory>
 #include <new>
-#include <sys/stat.h>
 
 namespace idc {
 namespace {
@@ -52,24 +51,19 @@ class FileSource final : public ByteSource {
   std::string message_;
 };
 
-// Opens the file and learns its size. Folders, pipes and devices are refused
-// as the open would be on a system whose open fails for them.
-std::unique_ptr<FILE, FileCloser> open_regular(const char *path, uint64_t &size) {
+// Opens the file and learns its size. reset_file opens regular files only,
+// so folders, pipes and devices are refused with its "Fopen( '%s') failed.".
+std::unique_ptr<FILE, FileCloser> open_with_size(const char *path, uint64_t &size) {
   std::unique_ptr<FILE, FileCloser> f(reset_file(path));
   if (!f) return f;
-  struct stat st;
-  if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
-    str_print(err_msg, MAX_STRLEN, msg_not_regular, path);
-    f.reset();
-    return f;
-  }
-  // Sizes and positions of the format are 32-bit.
-  if (st.st_size > INT32_MAX) {
+  // Sizes and positions of the format are 32-bit: a larger file has no stream size.
+  const int32_t stream_bytes = stream_size(f.get());
+  if (stream_bytes < 0) {
     str_print(err_msg, MAX_STRLEN, msg_too_large, path);
     f.reset();
     return f;
   }
-  size = static_cast<uint64_t>(st.st_size);
+  size = static_cast<uint64_t>(stream_bytes);
   return f;
 }
 
@@ -82,7 +76,7 @@ int read_path(const char *path, Sink &sink, idc_device &device, idc_summary &sum
   }
   try {
     uint64_t size = 0;
-    const auto file = open_regular(path, size);
+    const auto file = open_with_size(path, size);
     if (!file) return -1;
     FileSource source(file.get(), size);
     const Outcome outcome = decode(source, sink, device, summary);

@@ -9,7 +9,6 @@
 namespace idc {
 
 inline constexpr char msg_bad_path[] = "ERROR: Filename not valid !";
-inline constexpr char msg_not_regular[] = "Fopen( '%s') failed.";
 inline constexpr char msg_too_large[] = "File %s is too large.";
 inline constexpr char msg_no_memory[] = "Not enough memory to read %s.";
 

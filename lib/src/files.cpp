@@ -39,9 +39,8 @@ int put_text(char* buf, size_t cap, const std::string& text) {
 
 int32_t size_as_int32(off_t size) { return size > INT32_MAX ? -1 : static_cast<int32_t>(size); }
 
-FILE* open_path(const char* path, const char* mode) {
-  errno = 0;
-  FILE* f = path ? limn::open_shared(path, mode) : nullptr;
+// The one message of a failed open by path; errno stays what the open left.
+FILE* opened(FILE* f, const char* path) {
   if (f == nullptr) {
     if (path == nullptr) errno = EINVAL;
     KeepErrno keep;
@@ -50,6 +49,11 @@ FILE* open_path(const char* path, const char* mode) {
   }
   errno = 0;
   return f;
+}
+
+FILE* open_path(const char* path, const char* mode) {
+  errno = 0;
+  return opened(path ? limn::open_shared(path, mode) : nullptr, path);
 }
 
 FILE* open_fd(int fd, const char* mode) {
@@ -109,7 +113,8 @@ FILE* reset_file(const char* path) {
     str_print(err_msg, MAX_STRLEN, "File %s not found!", text_or_empty(path));
     return nullptr;
   }
-  return open_path(path, "rb");
+  // Readers get regular files only: a FIFO or a device would block or never end.
+  return opened(limn::open_regular_stream(path), path);
 }
 
 FILE* rewrite_file(const char* path) { return open_path(path, "wb"); }

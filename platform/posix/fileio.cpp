@@ -3,32 +3,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace limn {
 namespace {
-
-// Owns a descriptor for the copy fallback of move_file.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release_close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
-};
 
 int copy_bytes(int in, int out) {
   char buf[65536];
@@ -53,11 +35,11 @@ int copy_bytes(int in, int out) {
 // Copy into a hidden sibling of `to`, then rename it into place, so a reader
 // of `to` never sees half a file.
 int copy_then_replace(const char* from, const char* to) {
-  Fd in(::open(from, O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return errno;
+  // Only a regular file is copied; anything else keeps rename's answer.
+  RegularFile in = open_regular(from);
+  if (!in) return errno == EISDIR || errno == ENXIO || errno == not_regular_error ? EXDEV : errno;
   struct stat st {};
-  if (fstat(in.get(), &st) != 0) return errno;
-  if (!S_ISREG(st.st_mode)) return EXDEV;
+  if (fstat(in.fd.get(), &st) != 0) return errno;
 
   std::string target(to);
   size_t slash = target.rfind('/');
@@ -65,11 +47,11 @@ int copy_then_replace(const char* from, const char* to) {
                         ".limn_move_XXXXXX";
   int raw = mkostemp(sibling.data(), O_CLOEXEC);
   if (raw < 0) return errno;
-  Fd out(raw);
-  int rc = copy_bytes(in.get(), out.get());
+  UniqueFd out(raw);
+  int rc = copy_bytes(in.fd.get(), out.get());
   if (rc == 0 && fchmod(out.get(), st.st_mode & 07777) != 0) rc = errno;
   if (rc == 0 && fsync(out.get()) != 0) rc = errno;
-  if (out.release_close() != 0 && rc == 0) rc = errno;
+  if (out.reset() != 0 && rc == 0) rc = errno;
   if (rc == 0 && ::rename(sibling.c_str(), to) != 0) rc = errno;
   if (rc != 0) {
     ::unlink(sibling.c_str());
@@ -79,7 +61,91 @@ int copy_then_replace(const char* from, const char* to) {
   return 0;
 }
 
+// The refusal of anything that is not a regular file, as an errno value; a
+// socket gives what opening it gives.
+int refusal(const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return S_ISSOCK(st.st_mode) ? ENXIO : not_regular_error;
+}
+
 }  // namespace
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    reset();
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+int UniqueFd::release() {
+  int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+int UniqueFd::reset() {
+  if (fd_ < 0) return 0;
+  // Linux frees the descriptor even when close reports EINTR: never retry.
+  return ::close(release());
+}
+
+RegularFile open_regular(const char* path) {
+  if (path == nullptr) {
+    errno = EINVAL;
+    return {};
+  }
+  // Opening some devices acts by itself (a serial line raises its modem
+  // lines, a tape rewinds): refuse what is known not to be a file unopened.
+  struct stat st {};
+  if (::stat(path, &st) != 0) return {};
+  if (!S_ISREG(st.st_mode)) {
+    errno = refusal(st);
+    return {};
+  }
+  // The path may have been swapped since: O_NONBLOCK keeps a FIFO from
+  // blocking the open, and the descriptor's own type decides.
+  UniqueFd fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return {};
+  if (fstat(fd.get(), &st) != 0) return {};
+  if (!S_ISREG(st.st_mode)) {
+    errno = refusal(st);
+    return {};
+  }
+  const int flags = fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
+  return RegularFile{std::move(fd), static_cast<std::uint64_t>(st.st_size)};
+}
+
+FILE* open_regular_stream(const char* path) {
+  RegularFile file = open_regular(path);
+  if (!file) return nullptr;
+  FILE* f = fdopen(file.fd.get(), "rb");
+  if (f != nullptr) file.fd.release();
+  return f;
+}
+
+std::optional<std::size_t> read_at(int fd, std::uint64_t pos, void* out, std::size_t n) {
+  auto* to = static_cast<unsigned char*>(out);
+  std::size_t done = 0;
+  while (done < n) {
+    if (pos + done > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      errno = EOVERFLOW;
+      return std::nullopt;
+    }
+    const ssize_t got = ::pread(fd, to + done, n - done, static_cast<off_t>(pos + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+bool path_exists(const char* path) {
+  struct stat st {};
+  return path != nullptr && ::stat(path, &st) == 0;
+}
 
 FILE* open_shared(const char* path, const char* mode) {
   std::string with_cloexec(mode);

@@ -2,10 +2,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "limn/fileio.h"
 #include "limn/folders.h"
 #include "limn/utf_text.h"
 
@@ -244,27 +242,13 @@ class ExportParser {
 
 // Reads the whole file when it is a regular file within the limit.
 std::optional<std::vector<std::uint8_t>> read_limited(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > registry_file_limit) return std::nullopt;
+  RegularFile file = open_regular(path.c_str());
+  if (!file || file.size > registry_file_limit) return std::nullopt;
   // Sized by the file, one byte more to notice a file that grew meanwhile.
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size) + 1);
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got > static_cast<std::size_t>(st.st_size)) return std::nullopt;  // grew while read
-  bytes.resize(got);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size) + 1);
+  const std::optional<std::size_t> got = read_at(file.fd.get(), 0, bytes.data(), bytes.size());
+  if (!got || *got > file.size) return std::nullopt;  // unreadable, or grew while read
+  bytes.resize(*got);
   return bytes;
 }
 

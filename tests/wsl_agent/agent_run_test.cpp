@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agent_fixture.h"
@@ -60,6 +63,22 @@ struct AgentRun {
   std::string log;  // the agent's log file
 };
 
+// An agent that blocks (in an open, on its input) is killed at the deadline.
+constexpr std::chrono::seconds kAgentDeadline{60};
+
+bool wait_bounded(pid_t pid, int& status) {
+  const auto deadline = std::chrono::steady_clock::now() + kAgentDeadline;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 // Runs the agent with `args`, `input` on standard input, in a clean
 // environment; no shell is involved.
 AgentRun run_agent(const TempDir& dir, const std::vector<std::string>& args, const std::string& input) {
@@ -95,7 +114,7 @@ AgentRun run_agent(const TempDir& dir, const std::vector<std::string>& args, con
     return run;
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (!wait_bounded(pid, status)) ADD_FAILURE() << "agent still running after " << kAgentDeadline.count() << " s";
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.out = read_all(out);
   run.err = read_all(err);
@@ -247,6 +266,16 @@ std::string log_without_records(const fs::path& dir) {
   return p.string();
 }
 
+// Special files: a FIFO without a writer must not block the agent's open,
+// and an endless device is no log file.
+std::string fifo_without_writer(const fs::path& dir) {
+  const fs::path p = dir / "fifo.wsl";
+  if (::mkfifo(p.c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+  return p.string();
+}
+
+std::string dev_zero(const fs::path&) { return "/dev/zero"; }
+
 class AgentFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(AgentFailure, LoggedAndShownAfterTheKey) {
@@ -281,7 +310,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   "failed returning 22: Invalid argument.*"},
                       FailureCase{"no_records", log_without_records,
                                   "CreateFileMapping\\(LIMN_MEMORY_[0-9A-F]{8}\\) failedFunction shared_memory\\(\\) "
-                                  "failed returning 22: Invalid argument.*"}),
+                                  "failed returning 22: Invalid argument.*"},
+                      // Status 0x81020004: the file could not be opened as a log.
+                      FailureCase{"fifo", fifo_without_writer, "Error -2130575356: unable to load log file\\."},
+                      FailureCase{"dev_zero", dev_zero, "Error -2130575356: unable to load log file\\."}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(AgentProgram, NoFileNameAtEndOfInput) {

@@ -1,15 +1,13 @@
 #include "log_file_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "byte_stream.h"
+#include "limn/fileio.h"
 #include "log_time.h"
 
 namespace wsl {
@@ -17,29 +15,18 @@ namespace {
 
 class FileAdapter final : public SourceAdapter {
  public:
-  FileAdapter(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  ~FileAdapter() override { ::close(fd_); }
-  FileAdapter(const FileAdapter&) = delete;
-  FileAdapter& operator=(const FileAdapter&) = delete;
+  explicit FileAdapter(limn::RegularFile file) : file_(std::move(file)) {}
 
-  std::uint64_t Size() const override { return size_; }
+  std::uint64_t Size() const override { return file_.size; }
 
   bool ReadAt(std::uint64_t pos, std::size_t n, std::uint8_t* out) override {
-    if (pos > size_ || n > size_ - pos) return false;
-    while (n > 0) {
-      const ssize_t got = ::pread(fd_, out, n, static_cast<off_t>(pos));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      out += got;
-      pos += static_cast<std::uint64_t>(got);
-      n -= static_cast<std::size_t>(got);
-    }
-    return true;
+    if (pos > file_.size || n > file_.size - pos) return false;
+    const std::optional<std::size_t> got = limn::read_at(file_.fd.get(), pos, out, n);
+    return got && *got == n;
   }
 
  private:
-  int fd_;
-  std::uint64_t size_;
+  limn::RegularFile file_;
 };
 
 class MemoryAdapter final : public SourceAdapter {
@@ -232,26 +219,18 @@ LogStatus ReadHexSection(LineReader& reader, const HexSectionTags& tags, std::ui
 }  // namespace
 
 std::unique_ptr<SourceAdapter> OpenFileAdapter(const char* path) {
-  if (path == nullptr) return nullptr;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  // Only regular files: a directory or a pipe is no log file.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::make_unique<FileAdapter>(fd, static_cast<std::uint64_t>(st.st_size));
+  // Only regular files: a folder, a FIFO or a device is no log file, and
+  // the open does not wait for a FIFO's writer.
+  limn::RegularFile file = limn::open_regular(path);
+  if (!file) return nullptr;
+  return std::make_unique<FileAdapter>(std::move(file));
 }
 
 std::unique_ptr<SourceAdapter> MakeMemoryAdapter(std::span<const std::uint8_t> bytes) {
   return std::make_unique<MemoryAdapter>(bytes);
 }
 
-bool LogFileExists(const char* path) {
-  struct stat st;
-  return path != nullptr && *path != '\0' && ::stat(path, &st) == 0;
-}
+bool LogFileExists(const char* path) { return path != nullptr && *path != '\0' && limn::path_exists(path); }
 
 LogFileSource::LogFileSource() { ResetFields(); }
 LogFileSource::~LogFileSource() = default;

@@ -1,12 +1,10 @@
 #include "string_table.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <limits>
+#include <optional>
 
+#include "limn/fileio.h"
 #include "limn/program.h"
 #include "limn/utf_text.h"
 
@@ -649,7 +647,7 @@ StringTable BuildProcessTable() {
   std::optional<std::string> dir = limn::program_dir();
   if (!dir) return table;
   const std::string path = *dir + std::string(kStringTableFileName);
-  if (access(path.c_str(), F_OK) != 0) return table;
+  if (!limn::path_exists(path.c_str())) return table;
   if (!ApplyStringOverrideFile(path, table)) {
     limn::show_warning_box("System String Table", "Failed to override system string table from file.");
   }
@@ -713,25 +711,14 @@ void ApplyStringOverrides(std::span<const std::uint8_t> bytes, StringTable& tabl
 
 bool ApplyStringOverrideFile(const std::string& path, StringTable& table) {
   if (table.empty()) return false;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[65536];
-  while (bytes.size() < kStringOverrideLimit) {
-    ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  }
+  const limn::RegularFile file = limn::open_regular(path.c_str());
+  if (!file) return false;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(file.size, kStringOverrideLimit)));
+  const std::optional<std::size_t> got = limn::read_at(file.fd.get(), 0, bytes.data(), bytes.size());
+  if (!got) return false;
+  bytes.resize(*got);
   if (bytes.size() >= kStringOverrideLimit) {
     // Cut at the last complete line so no entry gets a clipped text.
-    bytes.resize(kStringOverrideLimit);
     while (!bytes.empty() && bytes.back() != '\n') bytes.pop_back();
   }
   ApplyStringOverrides(bytes, table);

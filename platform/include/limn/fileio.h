@@ -1,12 +1,69 @@
 // Stream opening and moving files: the stand-ins for _fsopen with share mode
 // deny-none, _fdopen on descriptors from _open_osfhandle, and MoveFileEx with
-// replacing and copying allowed.
+// replacing and copying allowed; the one way every reader opens a file by
+// its path.
 #ifndef LIMN_PLATFORM_FILEIO_H
 #define LIMN_PLATFORM_FILEIO_H
 
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace limn {
+
+// An owned descriptor: closed when its owner ends; moved, never copied.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  // Hands the descriptor over without closing it.
+  int release();
+  // Closes now: 0, or -1 with errno from close (a late write error shows here).
+  int reset();
+
+ private:
+  int fd_ = -1;
+};
+
+// errno of a refused file that exists but is not a regular file and not a
+// folder (FIFO, character or block device). A folder gives EISDIR.
+inline constexpr int not_regular_error = EINVAL;
+
+// A regular file open for reading, with its size when it was opened.
+struct RegularFile {
+  UniqueFd fd;
+  std::uint64_t size = 0;
+  explicit operator bool() const { return static_cast<bool>(fd); }
+};
+
+// Opens `path` for reading only when it is a regular file. The open never
+// waits (a FIFO without a writer would block it for good) and nothing is
+// read before the type is known, so a FIFO, /dev/zero or /dev/urandom cannot
+// hang or flood the caller. The descriptor is close-on-exec and blocking.
+// On failure the result is empty and errno is the open's own (ENOENT,
+// EACCES, ENXIO for a socket, ...), EISDIR for a folder, not_regular_error
+// for any other special file, EINVAL for a null path.
+RegularFile open_regular(const char* path);
+
+// open_regular as a binary read stream ("rb"); null with errno as above.
+FILE* open_regular_stream(const char* path);
+
+// Reads up to `n` bytes at `pos` without moving the file position; fewer
+// only at the end of the file. The count, or nullopt with errno set.
+std::optional<std::size_t> read_at(int fd, std::uint64_t pos, void* out, std::size_t n);
+
+// Whether anything exists under `path` (file, folder or special file).
+bool path_exists(const char* path);
 
 // fopen without any sharing restriction (POSIX opens never deny other
 // processes, which is what deny-none asks for). The descriptor is

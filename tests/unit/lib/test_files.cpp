@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../../support/deadline.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -195,6 +197,47 @@ TEST_F(FilesTest, ResetFileMessages) {
   EXPECT_EQ(reset_file(folder.c_str()), nullptr);
   EXPECT_EQ(std::string(err_msg), "Fopen( '" + folder + "') failed.");
   EXPECT_EQ(errno, EISDIR);
+}
+
+// What a reader learns from opening a special file: at once, and the same
+// message as for any file that cannot be opened.
+struct OpenAnswer {
+  int opened;
+  int error;
+  int lines;
+  char message[MAX_STRLEN + 1];
+};
+
+TEST_F(FilesTest, ReadersRefuseSpecialFilesAtOnce) {
+  std::string fifo = path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& special : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
+    SCOPED_TRACE(special);
+    const std::string expected = "Fopen( '" + special + "') failed.";
+    const auto opened = limn_test::in_child_with_deadline([&special] {
+      OpenAnswer a{};
+      FILE* f = reset_file(special.c_str());
+      a.opened = f != nullptr;
+      a.error = errno;
+      str_cpy(a.message, err_msg, MAX_STRLEN);
+      if (f) close_file(f);
+      return a;
+    });
+    ASSERT_TRUE(opened) << "reset_file did not return";
+    EXPECT_EQ(opened->opened, 0);
+    EXPECT_EQ(opened->error, EINVAL);  // kept for report_err
+    EXPECT_EQ(std::string(opened->message), expected);
+
+    const auto counted = limn_test::in_child_with_deadline([&special] {
+      OpenAnswer a{};
+      a.lines = countlines(special.c_str());
+      str_cpy(a.message, err_msg, MAX_STRLEN);
+      return a;
+    });
+    ASSERT_TRUE(counted) << "countlines did not return";
+    EXPECT_EQ(counted->lines, -1);
+    EXPECT_EQ(std::string(counted->message), expected);
+  }
 }
 
 TEST_F(FilesTest, RewriteFileTruncatesAndAppendFileAppends) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../../support/deadline.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -325,6 +328,32 @@ TEST_F(RecordBufferTest, OpenBufOnMissingFileFails) {
   EXPECT_EQ(rec_->file, nullptr);
   EXPECT_EQ(next_rec(rec_.get(), dst_), -1);
   EXPECT_EQ(prev_rec(rec_.get(), dst_), -1);
+}
+
+struct OpenBufAnswer {
+  int rc;
+  int has_file;
+  char message[MAX_STRLEN + 1];
+};
+
+TEST_F(RecordBufferTest, OpenBufRefusesSpecialFilesAtOnce) {
+  std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& special : {fifo, std::string("/dev/zero")}) {
+    SCOPED_TRACE(special);
+    const auto answer = limn_test::in_child_with_deadline([&special] {
+      RecordBuffer rec{};
+      OpenBufAnswer a{};
+      a.rc = open_buf(special.c_str(), &rec);
+      a.has_file = rec.file != nullptr;
+      str_cpy(a.message, err_msg, MAX_STRLEN);
+      return a;
+    });
+    ASSERT_TRUE(answer) << "open_buf did not return";
+    EXPECT_EQ(answer->rc, -1);
+    EXPECT_EQ(answer->has_file, 0);
+    EXPECT_EQ(std::string(answer->message), "Fopen( '" + special + "') failed.");
+  }
 }
 
 TEST_F(RecordBufferTest, OpenBufRemembersNameAndSizeCloseBufZeroes) {
