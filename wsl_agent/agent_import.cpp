@@ -1,13 +1,12 @@
 #include "agent_import.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <new>
 
+#include "limn/thread_id.h"
 #include "record_export.h"
 
 namespace wslagent {
@@ -16,7 +15,7 @@ char agent_log_path[MAX_STRLEN + 1];
 
 namespace {
 
-int thread_id() { return static_cast<int>(gettid()); }
+int thread_id() { return static_cast<int>(limn::current_thread_id()); }
 
 }  // namespace
 
