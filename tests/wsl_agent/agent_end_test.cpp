@@ -51,6 +51,18 @@ long long block_size(const std::string& name) {
   return ::stat(("/dev/shm/" + name).c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
+// Removes a block a failing test left, after its assertions have run.
+class RemoveAtEnd {
+ public:
+  explicit RemoveAtEnd(std::string name) : name_(std::move(name)) {}
+  ~RemoveAtEnd() { ::shm_unlink(("/" + name_).c_str()); }
+  RemoveAtEnd(const RemoveAtEnd&) = delete;
+  RemoveAtEnd& operator=(const RemoveAtEnd&) = delete;
+
+ private:
+  std::string name_;
+};
+
 std::string block_name_of(pid_t pid) { return "LIMN_MEMORY_" + Num("%08llX", static_cast<unsigned long long>(pid)); }
 
 std::string read_all(const std::string& path) {
@@ -96,6 +108,7 @@ class EndingSignal : public ::testing::TestWithParam<int> {};
 TEST_P(EndingSignal, CreatorDiesOfItWithoutItsBlock) {
   const int signal_number = GetParam();
   const std::string name = test_block_name(sigabbrev_np(signal_number));
+  const RemoveAtEnd cleanup(name);
   const std::optional<int> status = in_child([&] {
     SharedBlock block;
     if (SharedBlock::create(name, 4096, block) != 0) ::_exit(98);
@@ -115,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(BlockOwner, EndingSignal, ::testing::Values(SIGINT, SIG
 
 TEST(BlockOwner, ExitWithTheOwnerStillAliveRemovesTheBlock) {
   const std::string name = test_block_name("exit");
+  const RemoveAtEnd cleanup(name);
   const std::optional<int> status = in_child([&] {
     // exit() does not unwind: the owner's destructor never runs.
     std::optional<SharedBlock> block(std::in_place);
@@ -224,6 +238,7 @@ class LiveAgent {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
+    if (!block_name_.empty()) ::shm_unlink(("/" + block_name_).c_str());
   }
   LiveAgent(const LiveAgent&) = delete;
   LiveAgent& operator=(const LiveAgent&) = delete;

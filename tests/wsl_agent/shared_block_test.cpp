@@ -92,6 +92,7 @@ TEST(SharedBlock, StaleBlockIsReplaced) {
       for (std::size_t i = 0; i < block.size(); ++i) ASSERT_EQ(bytes[i], 0) << c.tag << " " << i;
     }
     EXPECT_FALSE(exists(name)) << c.tag;
+    ::shm_unlink(("/" + name).c_str());  // left only when the test failed
   }
 }
 
