@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
@@ -28,6 +29,7 @@
 
 #include "../wsl/wsl_test_files.h"
 #include "agent_fixture.h"
+#include "agent_import.h"
 #include "limn/shared_block.h"
 #include "limn/thread_id.h"
 
@@ -441,6 +443,32 @@ TEST_F(AgentEnd, StaleBlockUnderItsNameIsReplaced) {
 }
 
 // ---- the file name: whole or not at all ---------------------------------------
+
+// Lines one after another, as a peer's request lines arrive: each verdict
+// consumes exactly its line, so a refused line never leaks into the next.
+TEST(RequestLine, EachLineWholeOrRefused) {
+  using wslagent::LineRead;
+  const std::string text = std::string("abc\r\n") + "\n" + "\r\n" + "a\rb\n" + std::string(9, 'x') + "\n" +
+                           std::string(8, 'y') + "\r\n" + std::string(8, 'z') + "\r\r\n" + "n" + '\0' + "ul\n" +
+                           "last\r";
+  const struct {
+    LineRead verdict;
+    std::string line;
+  } expected[] = {
+      {LineRead::kLine, "abc"},      {LineRead::kLine, ""},        {LineRead::kLine, ""},
+      {LineRead::kLine, "a\rb"},     {LineRead::kTooLong, ""},     {LineRead::kLine, std::string(8, 'y')},
+      {LineRead::kTooLong, ""},      {LineRead::kHasNul, std::string("n\0ul", 4)}, {LineRead::kLine, "last"},
+      {LineRead::kEnd, ""},
+  };
+  std::string copy = text;
+  const std::unique_ptr<FILE, int (*)(FILE*)> input(::fmemopen(copy.data(), copy.size(), "r"), std::fclose);
+  ASSERT_NE(input, nullptr);
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    std::string line = "previous";
+    EXPECT_EQ(wslagent::read_request_line(input.get(), line, 8), expected[i].verdict) << "line " << i;
+    EXPECT_EQ(line, expected[i].line) << "line " << i;
+  }
+}
 
 // A path of exactly `length` characters in `dir`, folders made on the way.
 std::string path_of_length(const TempFolder& dir, std::size_t length) {
