@@ -1,13 +1,12 @@
 #include "agent_import.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <new>
 
+#include "limn/thread_id.h"
 #include "record_export.h"
 
 namespace wslagent {
@@ -16,7 +15,7 @@ char agent_log_path[MAX_STRLEN + 1];
 
 namespace {
 
-int thread_id() { return static_cast<int>(gettid()); }
+int thread_id() { return static_cast<int>(limn::current_thread_id()); }
 
 }  // namespace
 
@@ -51,6 +50,35 @@ std::string one_line(const char* text) {
     if (c == '\n' || c == '\r') c = ' ';
   }
   return out;
+}
+
+LineRead read_request_line(FILE* input, std::string& line, std::size_t capacity) {
+  line.clear();
+  bool any = false;
+  bool too_long = false;
+  bool nul = false;
+  int c;
+  while ((c = std::getc(input)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (c == '\0') nul = true;
+    // One character beyond the capacity is kept: it may be the CR of CR LF.
+    if (line.size() <= capacity) {
+      line.push_back(static_cast<char>(c));
+    } else {
+      too_long = true;
+    }
+  }
+  if (!any || std::ferror(input)) {
+    line.clear();
+    return LineRead::kEnd;
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (too_long || line.size() > capacity) {
+    line.clear();
+    return LineRead::kTooLong;
+  }
+  return nul ? LineRead::kHasNul : LineRead::kLine;
 }
 
 void* create_data_block(std::string& name, std::uint32_t size, limn::SharedBlock& block) {

@@ -45,6 +45,20 @@ void* create_data_block(std::string& name, std::uint32_t size, limn::SharedBlock
 // and END, then flushes. 0, or -1 when the stream fails.
 int write_reply(FILE* output, const ImportResult& result);
 
+// How a request line arrived.
+enum class LineRead {
+  kLine,     // the line is in `line`
+  kEnd,      // the input ended (or failed) before a character came
+  kTooLong,  // more than `capacity` characters; read to its end and dropped
+  kHasNul,   // a NUL inside: as a C string it would name something shorter
+};
+
+// Reads one request line (a file name in test mode) of at most `capacity`
+// characters, without its line feed. A line typed on a Windows console or
+// sent by a Windows peer ends in CR LF: that CR goes too. A line that does
+// not fit is refused whole: cut, it would name another file.
+LineRead read_request_line(FILE* input, std::string& line, std::size_t capacity);
+
 // The 16 upper-case hex digits of a double's bytes, least significant first.
 std::string double_hex(double value);
 

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "agent_import.h"
 #include "trk.h"
@@ -14,16 +15,42 @@ namespace {
 
 using wslagent::agent_log;
 
-void test_import(const char* path) {
-  wslagent::ImportResult result;
+// Imports `path` into `result` and prints the reply. The block stays with
+// `result`, as the mapping handle stays with the program until it ends.
+// -1 when standard output is gone: no one is left to read or to press a key.
+int test_import(const char* path, wslagent::ImportResult& result) {
+  int status = 0;
   if (wslagent::import_log_file(path, result) == 0) {
     std::printf("Downloaded %d bytes to %s \n", static_cast<int>(result.size), result.block_name.c_str());
-    wslagent::write_reply(stdout, result);
+    if (wslagent::write_reply(stdout, result) != 0) {
+      agent_log("Cannot write the reply: standard output is closed.\n");
+      status = -1;
+    }
   } else {
     agent_log("Failed to import WSL file: %s\n", err_msg);
   }
   agent_log("End of In-Situ WSL file import test program. \n");
-  // The result's destructor unmaps and removes the shared block.
+  return status;
+}
+
+// Reads the file name; false (with err_msg set for a refused name) when
+// there is none to import.
+bool read_file_name(std::string& name) {
+  std::fputs("File name:", stdout);
+  switch (wslagent::read_request_line(stdin, name, MAX_STRLEN)) {
+    case wslagent::LineRead::kLine:
+      return true;
+    case wslagent::LineRead::kEnd:
+      return false;
+    case wslagent::LineRead::kTooLong:
+      str_print(err_msg, MAX_STRLEN, "File name too long: more than %d characters.", MAX_STRLEN);
+      break;
+    case wslagent::LineRead::kHasNul:
+      str_cpy(err_msg, "File name holds a NUL character.", MAX_STRLEN);
+      break;
+  }
+  agent_log("Failed to import WSL file: %s\n", err_msg);
+  return false;
 }
 
 int test_mode() {
@@ -32,10 +59,11 @@ int test_mode() {
   flush();
   agent_log("\n");
   agent_log("Starting In-Situ WSL file import test program. \n");
-  char name[MAX_STRLEN + 1] = "";
-  if (get_string(stdin, name, "File name:") == 0) {
+  wslagent::ImportResult result;
+  std::string name;
+  if (read_file_name(name)) {
     std::printf("\n");
-    test_import(name);
+    if (test_import(name.c_str(), result) != 0) return 1;
   }
   any_key();
   std::printf(">> %s\n", err_msg);

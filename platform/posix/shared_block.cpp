@@ -1,9 +1,13 @@
 // POSIX shared memory behind limn::SharedBlock.
 #include "limn/shared_block.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,9 +33,179 @@ class Descriptor {
   int fd_;
 };
 
+constexpr std::size_t kMaxName = 250;
+
 bool valid_name(const std::string& name) {
   // One path component: shm_open's portable form.
-  return !name.empty() && name.size() < 250 && name.find('/') == std::string::npos;
+  return !name.empty() && name.size() < kMaxName && name.find('/') == std::string::npos;
+}
+
+// ---- the names this process created -----------------------------------------
+//
+// A signal handler may read the registry at any moment, so it is fixed
+// storage read through lock-free atomics: a slot is filled while marked
+// busy and published as live with a release store. Creators serialise
+// through a mutex the handler never takes.
+
+constexpr int kSlots = 64;
+enum SlotState : int { kFree = 0, kBusy = 1, kLive = 2 };
+
+struct Slot {
+  std::atomic<int> state{kFree};
+  pid_t owner = 0;  // a forked child must not remove its parent's names
+  char path[kMaxName + 2] = {};
+};
+
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads slot states");
+
+Slot registry[kSlots];
+std::mutex registry_writers;
+
+// Async-signal-safe: atomics, getpid and shm_unlink (glibc's is an unlink in
+// the shared-memory folder) only.
+void remove_registered_names() noexcept {
+  const pid_t self = ::getpid();
+  for (Slot& slot : registry) {
+    if (slot.state.load(std::memory_order_acquire) == kLive && slot.owner == self) ::shm_unlink(slot.path);
+  }
+}
+
+// ---- ending by a signal -----------------------------------------------------
+
+// The signals whose default action ends the process and that arrive from
+// outside: a user's Ctrl-C, a kill, a closed terminal, a reader that left.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+
+bool handled[kSignalCount] = {};
+
+extern "C" void end_by_signal(int signal_number) {
+  const int saved_errno = errno;
+  remove_registered_names();
+  // Die of the same signal, as the parent expects: the default action, raised
+  // again; it is delivered when this handler returns and unblocks it.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(signal_number, &default_action, nullptr);
+  ::raise(signal_number);
+  errno = saved_errno;
+}
+
+// Only a signal left at its default takes the handler: an ignored one stays
+// ignored (SIGPIPE ignored gives EPIPE, and the writer ends by its error
+// path), and a host's own handler (an interpreter's Ctrl-C) stays in charge;
+// if that handler ends the process through exit(), the exit cleanup below
+// still removes the names.
+void take_ending_signals() {
+  for (int i = 0; i < kSignalCount; ++i) {
+    struct sigaction current {};
+    if (::sigaction(kEndingSignals[i], nullptr, &current) != 0) continue;
+    const bool at_default = (current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL;
+    if (!at_default) continue;
+    struct sigaction action {};
+    action.sa_handler = end_by_signal;
+    // No second ending signal runs the handler while the first does.
+    sigemptyset(&action.sa_mask);
+    for (int other : kEndingSignals) sigaddset(&action.sa_mask, other);
+    action.sa_flags = SA_RESTART;
+    handled[i] = ::sigaction(kEndingSignals[i], &action, nullptr) == 0;
+  }
+}
+
+// Runs at exit() and when a module holding this layer is unloaded: the names
+// go, and no handler is left pointing into code about to be unmapped.
+struct ExitCleanup {
+  ExitCleanup() { take_ending_signals(); }
+  ~ExitCleanup() {
+    remove_registered_names();
+    for (int i = 0; i < kSignalCount; ++i) {
+      if (!handled[i]) continue;
+      struct sigaction current {};
+      if (::sigaction(kEndingSignals[i], nullptr, &current) != 0) continue;
+      if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != end_by_signal) continue;
+      struct sigaction default_action {};
+      default_action.sa_handler = SIG_DFL;
+      sigemptyset(&default_action.sa_mask);
+      ::sigaction(kEndingSignals[i], &default_action, nullptr);
+    }
+  }
+  ExitCleanup(const ExitCleanup&) = delete;
+  ExitCleanup& operator=(const ExitCleanup&) = delete;
+};
+
+void ensure_cleanup() {
+  // Built once, on the first block; destroyed at exit or unload.
+  static ExitCleanup cleanup;
+}
+
+// Caller holds registry_writers.
+bool held_here(const std::string& path) {
+  const pid_t self = ::getpid();
+  for (const Slot& slot : registry) {
+    if (slot.state.load(std::memory_order_acquire) == kLive && slot.owner == self && path == slot.path) return true;
+  }
+  return false;
+}
+
+// Caller holds registry_writers. Returns the slot, or -1 when all are taken.
+int register_name(const std::string& path) {
+  for (int i = 0; i < kSlots; ++i) {
+    Slot& slot = registry[i];
+    if (slot.state.load(std::memory_order_relaxed) != kFree) continue;
+    slot.state.store(kBusy, std::memory_order_relaxed);
+    std::memcpy(slot.path, path.c_str(), path.size() + 1);
+    slot.owner = ::getpid();
+    slot.state.store(kLive, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+// Only the slot's holder frees it, and a free slot is only ever claimed under
+// the mutex, so freeing needs no lock.
+void release_slot(int index) noexcept { registry[index].state.store(kFree, std::memory_order_release); }
+
+// The name is ours (registered) from before it exists until after it is
+// gone, so no moment leaves a created name unprotected.
+int make_block(const std::string& path, std::size_t size, int& slot, void*& view) {
+  {
+    std::lock_guard<std::mutex> lock(registry_writers);
+    if (held_here(path)) return EEXIST;
+    ensure_cleanup();
+    slot = register_name(path);
+  }
+  if (slot < 0) return EMFILE;
+  auto fail = [&slot](int error) {
+    release_slot(slot);
+    slot = -1;
+    return error;
+  };
+  // A stale block goes first; a racing creator of the same name can only
+  // make the exclusive create fail again, a few times at most.
+  int fd = -1;
+  for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
+    if (::shm_unlink(path.c_str()) != 0 && errno != ENOENT) return fail(errno);
+    fd = ::shm_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0 && errno != EEXIST) return fail(errno);
+  }
+  if (fd < 0) return fail(EEXIST);
+  Descriptor owned(fd);
+  // From here on the block is ours: remove it again on any failure.
+  auto remove = [&path, &fail](int error) {
+    ::shm_unlink(path.c_str());
+    return fail(error);
+  };
+  // The mode given to shm_open is filtered by the umask; make it exact.
+  if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) return remove(errno);
+  if (static_cast<unsigned long long>(size) > static_cast<unsigned long long>(INT64_MAX)) return remove(EFBIG);
+  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return remove(errno);
+  view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (view == MAP_FAILED) {
+    view = nullptr;
+    return remove(errno);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -44,7 +218,8 @@ SharedBlock::SharedBlock(SharedBlock&& other) noexcept
     : name_(std::move(other.name_)),
       view_(std::exchange(other.view_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      creator_(std::exchange(other.creator_, false)) {
+      creator_(std::exchange(other.creator_, false)),
+      slot_(std::exchange(other.slot_, -1)) {
   other.name_.clear();
 }
 
@@ -56,6 +231,7 @@ SharedBlock& SharedBlock::operator=(SharedBlock&& other) noexcept {
     view_ = std::exchange(other.view_, nullptr);
     size_ = std::exchange(other.size_, 0);
     creator_ = std::exchange(other.creator_, false);
+    slot_ = std::exchange(other.slot_, -1);
   }
   return *this;
 }
@@ -63,24 +239,14 @@ SharedBlock& SharedBlock::operator=(SharedBlock&& other) noexcept {
 int SharedBlock::create(const std::string& name, std::size_t size, SharedBlock& out) {
   out.reset();
   if (!valid_name(name) || size == 0) return EINVAL;
-  const std::string path = shared_block_path(name);
-  Descriptor fd(::shm_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));
-  if (fd.get() < 0) return errno;
-  // From here on the name is ours: remove it again on any failure.
-  auto fail = [&path](int error) {
-    ::shm_unlink(path.c_str());
-    return error;
-  };
-  // The mode given to shm_open is filtered by the umask; make it exact.
-  if (::fchmod(fd.get(), S_IRUSR | S_IWUSR) != 0) return fail(errno);
-  if (static_cast<unsigned long long>(size) > static_cast<unsigned long long>(INT64_MAX)) return fail(EFBIG);
-  if (::ftruncate(fd.get(), static_cast<off_t>(size)) != 0) return fail(errno);
-  void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
-  if (view == MAP_FAILED) return fail(errno);
+  int slot = -1;
+  void* view = nullptr;
+  if (const int error = make_block(shared_block_path(name), size, slot, view); error != 0) return error;
   out.name_ = name;
   out.view_ = view;
   out.size_ = size;
   out.creator_ = true;
+  out.slot_ = slot;
   return 0;
 }
 
@@ -110,7 +276,14 @@ void SharedBlock::unmap() noexcept {
 
 void SharedBlock::reset() noexcept {
   unmap();
-  if (creator_ && !name_.empty()) ::shm_unlink(shared_block_path(name_).c_str());
+  if (creator_ && slot_ >= 0) {
+    // Removed before the slot is freed: a signal in between removes it once
+    // more, harmlessly, instead of leaving it. A forked child that inherited
+    // the owner leaves its parent's name alone.
+    if (registry[slot_].owner == ::getpid()) ::shm_unlink(shared_block_path(name_).c_str());
+    release_slot(slot_);
+  }
+  slot_ = -1;
   creator_ = false;
   size_ = 0;
   name_.clear();

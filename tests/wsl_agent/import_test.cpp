@@ -62,7 +62,8 @@ TEST_F(Import, MatrixColumnByColumn) {
     wslagent::ImportResult result;
     ASSERT_EQ(wslagent::import_log_file(Write(described, layout).c_str(), result), 0) << err_msg;
     ASSERT_EQ(result.size, 4u * 3u * 8u);
-    EXPECT_EQ(result.block_name, "LIMN_MEMORY_" + Num("%08llX", static_cast<unsigned long long>(gettid())));
+    const std::string thread = fs::read_symlink("/proc/thread-self").filename().string();
+    EXPECT_EQ(result.block_name, "LIMN_MEMORY_" + Num("%08llX", std::stoull(thread)));
 
     // The view is gone; the block stays readable until the result goes.
     EXPECT_FALSE(result.block.mapped());

@@ -1,7 +1,10 @@
-// The shared block owner: private to the user, exclusive, removed by its
+// The shared block owner: private to the user, exclusive while its creator
+// lives, replacing a block left by a holder that is gone, removed by its
 // creator, readable by an opener while the creator lives.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +48,7 @@ TEST(SharedBlock, CreatedPrivateAndRemovedByItsCreator) {
   EXPECT_FALSE(exists(name));
 }
 
+// A block this process holds is alive: another create of its name fails.
 TEST(SharedBlock, ExistingNameIsNeverTakenOver) {
   const std::string name = unique_name("exclusive");
   SharedBlock first;
@@ -58,6 +62,38 @@ TEST(SharedBlock, ExistingNameIsNeverTakenOver) {
   // The failed attempt removed nothing.
   EXPECT_TRUE(exists(name));
   EXPECT_STREQ(static_cast<const char*>(first.data()), "first");
+}
+
+// A block under the name that no live holder of this process has: left by a
+// process that died. It is replaced, never attached to or refused.
+TEST(SharedBlock, StaleBlockIsReplaced) {
+  struct Case {
+    const char* tag;
+    mode_t mode;
+    off_t size;
+  } cases[] = {{"smaller", 0644, 16}, {"larger_read_only", 0400, 1 << 20}, {"empty", 0600, 0}};
+  for (const Case& c : cases) {
+    const std::string name = unique_name(c.tag);
+    const int planted = ::shm_open(("/" + name).c_str(), O_RDWR | O_CREAT | O_EXCL, c.mode);
+    ASSERT_GE(planted, 0) << c.tag << ": " << std::strerror(errno);
+    ASSERT_EQ(::ftruncate(planted, c.size), 0);
+    if (c.size > 0) {
+      ASSERT_EQ(::write(planted, "stale", 5), 5);
+    }
+    ::close(planted);
+    {
+      SharedBlock block;
+      ASSERT_EQ(SharedBlock::create(name, 72, block), 0) << c.tag;
+      struct stat st {};
+      ASSERT_EQ(::stat(("/dev/shm/" + name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u) << c.tag;
+      EXPECT_EQ(st.st_size, 72) << c.tag;
+      const auto* bytes = static_cast<const unsigned char*>(block.data());
+      for (std::size_t i = 0; i < block.size(); ++i) ASSERT_EQ(bytes[i], 0) << c.tag << " " << i;
+    }
+    EXPECT_FALSE(exists(name)) << c.tag;
+    ::shm_unlink(("/" + name).c_str());  // left only when the test failed
+  }
 }
 
 TEST(SharedBlock, RefusedNamesAndSizes) {

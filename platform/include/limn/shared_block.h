@@ -3,10 +3,14 @@
 //
 // Names are given without the leading slash that POSIX shared memory wants;
 // the layer adds it, so the same name travels in the agents' line protocols
-// on every platform. A block is created exclusively and private to the user
-// (mode 0600); its creator removes the name when the owner is destroyed, so a
-// clean end leaves nothing behind. Whoever opens an existing block only maps
-// and unmaps it.
+// on every platform. A block is created private to the user (mode 0600).
+//
+// A Windows mapping vanishes with the last handle to it; a POSIX name
+// outlives its process. So the creator owns the name and removes it on every
+// way out it controls: the owner's destruction, exit(), and the signals that
+// end a process by default (SIGINT, SIGTERM, SIGHUP, SIGPIPE). Every process
+// that creates a block gets this here, not from code of its own. Whoever
+// opens an existing block only maps and unmaps it.
 #ifndef LIMN_PLATFORM_SHARED_BLOCK_H
 #define LIMN_PLATFORM_SHARED_BLOCK_H
 
@@ -25,10 +29,12 @@ class SharedBlock {
   SharedBlock& operator=(const SharedBlock&) = delete;
 
   // Creates the block `name` of `size` bytes, zero-filled and mapped for
-  // writing. Fails when the name exists already (never attaches to a block
-  // someone else made) and for a size of 0, which cannot be mapped.
-  // Returns 0 or the errno value of the failing call; `out` is left empty
-  // on failure.
+  // writing. Names are made from the id of a live thread or process, so a
+  // block of that name that this process does not hold was left by a holder
+  // that is gone: it is removed and the block made anew (never attached to).
+  // Fails with EEXIST when this process holds a block of that name, and for
+  // a size of 0, which cannot be mapped. Returns 0 or the errno value of the
+  // failing call; `out` is left empty on failure.
   static int create(const std::string& name, std::size_t size, SharedBlock& out);
 
   // Maps the whole existing block `name`, read-only unless `writable`.
@@ -53,6 +59,7 @@ class SharedBlock {
   void* view_ = nullptr;
   std::size_t size_ = 0;
   bool creator_ = false;
+  int slot_ = -1;  // the creator's entry among the names to remove at a signal
 };
 
 // The object name the POSIX layer uses for a block name ("/" + name).

@@ -1,0 +1,9 @@
+#include "limn/thread_id.h"
+
+#include <unistd.h>
+
+namespace limn {
+
+std::uint32_t current_thread_id() noexcept { return static_cast<std::uint32_t>(::gettid()); }
+
+}  // namespace limn
