@@ -10,6 +10,7 @@
 #include <string>
 
 #include "export_tables.h"
+#include "limn/calendar_time.h"
 #include "limn/timezone.h"
 #include "limn/utf_text.h"
 #include "log_reader.h"
@@ -24,23 +25,7 @@ std::unique_ptr<wsl::LogReader> g_reader;
 
 constexpr std::size_t kNoteTextLen = 511;
 
-trk_systemtime to_trk(const wsl::SystemTime& t) {
-  trk_systemtime out{};
-  out.wYear = t.year;
-  out.wMonth = t.month;
-  out.wDayOfWeek = t.day_of_week;
-  out.wDay = t.day;
-  out.wHour = t.hour;
-  out.wMinute = t.minute;
-  out.wSecond = t.second;
-  out.wMilliseconds = t.milliseconds;
-  return out;
-}
-
-double matlab_date(const wsl::SystemTime& t) {
-  const trk_systemtime st = to_trk(t);
-  return systemtime2matlab(&st);
-}
+double matlab_date(const wsl::SystemTime& t) { return systemtime2matlab(&t); }
 
 int fail_status(const char* format, wsl::LogStatus status) {
   str_print(err_msg, MAX_STRLEN, format, static_cast<int>(status));
@@ -102,17 +87,11 @@ std::string time_format_without_seconds(std::string_view format) {
   return out;
 }
 
-int note_line(const NoteTime& utc, std::string_view text, std::string& line) {
-  std::tm in{};
-  in.tm_year = utc.year - 1900;
-  in.tm_mon = utc.month - 1;
-  in.tm_mday = utc.day;
-  in.tm_hour = utc.hour;
-  in.tm_min = utc.minute;
-  in.tm_sec = utc.second;
-  const std::time_t t = timegm(&in);
+int note_line(const wsl::SystemTime& utc, std::string_view text, std::string& line) {
+  // The zone's broken-down time, not a record: it keeps the daylight flag
+  // and zone name a "%Z" in the locale's format shows.
   std::tm local{};
-  if (t == static_cast<std::time_t>(-1) || !limn::tz::local_time(t, local)) {
+  if (!limn::valid_calendar_time(utc) || !limn::tz::local_time(limn::seconds_of(utc), local)) {
     return report_err(0, "SystemTimeToTzSpecificLocalTime");
   }
   line.clear();
@@ -243,9 +222,7 @@ int fill_comment(wsl_device& device) {
     wsl::LogNote note;
     const wsl::LogStatus nstatus = g_reader->GetNote(i, note);
     if (wsl::Failed(nstatus)) return fail_status("Error %d: failed to get log note.", nstatus);
-    const NoteTime utc{note.time.year, note.time.month, note.time.day,
-                       note.time.hour, note.time.minute, note.time.second};
-    if (note_line(utc, limn::utf16_to_utf8(note.text), line) != 0) return -1;
+    if (note_line(note.time, limn::utf16_to_utf8(note.text), line) != 0) return -1;
     comment += line;
   }
   // Cut like a bounded append would; a last piece without its line feed is

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "log_time.h"
 #include "wsl_records.h"
 
 namespace wslagent {
@@ -49,10 +50,7 @@ void copy_text(char* dst, std::size_t capacity, std::string_view text);
 // local time of the zone (daylight saving applied), in the LC_TIME locale's
 // short date and its time without seconds. -1 (err_msg set) when the time
 // cannot be converted.
-struct NoteTime {
-  int year, month, day, hour, minute, second;
-};
-int note_line(const NoteTime& utc, std::string_view text, std::string& line);
+int note_line(const wsl::SystemTime& utc, std::string_view text, std::string& line);
 
 // The locale's time format with its seconds field removed ("%H:%M:%S" ->
 // "%H:%M", "%I:%M:%S %p" -> "%I:%M %p").
