@@ -108,13 +108,14 @@ int import_log_file(const char* path, ImportResult& result) {
 
   int status = 0;
   void* view = nullptr;
+  RecordExport log;
   if (!check_file(path)) {
     str_print(err_msg, MAX_STRLEN, "File '%s' not found.", path);
     status = -1;
-  } else if (load_log_file(path) != 0) {
+  } else if (log.load_log_file(path) != 0) {
     status = -1;
   } else {
-    const std::uint64_t bytes = data_block_size();
+    const std::uint64_t bytes = log.data_block_size();
     // Sizes and row counts travel as 32-bit signed numbers.
     if (bytes > static_cast<std::uint64_t>(INT_MAX)) {
       str_print(err_msg, MAX_STRLEN, "Log too large: %llu bytes of data.", static_cast<unsigned long long>(bytes));
@@ -124,18 +125,16 @@ int import_log_file(const char* path, ImportResult& result) {
       view = create_data_block(result.block_name, result.size, result.block);
       if (view == nullptr) {
         agent_log("Child Error: %s.\n", err_msg);
-        release_reader();
         return -1;
       }
-      status = fill_data_block(view, result.size);
-      if (status == 0) status = fill_info(*result.device, result.units);
+      status = log.fill_data_block(view, result.size);
+      if (status == 0) status = log.fill_info(*result.device, result.units);
       if (status == 0) agent_log("Thread %d read %d bytes from '%s'. \n", thread_id(), static_cast<int>(result.size), path);
     }
   }
   if (status != 0) agent_log("Thread %d failed to import '%s': %s \n", thread_id(), path, err_msg);
   // The block stays named for the reader; only the view goes.
   if (view != nullptr) result.block.unmap();
-  release_reader();
   return status;
 }
 

@@ -10,37 +10,17 @@
 #include <string>
 
 #include "export_tables.h"
+#include "limn/calendar_time.h"
 #include "limn/timezone.h"
 #include "limn/utf_text.h"
-#include "log_reader.h"
 #include "trk.h"
+#include "trk_time.h"
 
 namespace wslagent {
 
 namespace {
 
-// The agent's one reader; made by load_log_file.
-std::unique_ptr<wsl::LogReader> g_reader;
-
 constexpr std::size_t kNoteTextLen = 511;
-
-trk_systemtime to_trk(const wsl::SystemTime& t) {
-  trk_systemtime out{};
-  out.wYear = t.year;
-  out.wMonth = t.month;
-  out.wDayOfWeek = t.day_of_week;
-  out.wDay = t.day;
-  out.wHour = t.hour;
-  out.wMinute = t.minute;
-  out.wSecond = t.second;
-  out.wMilliseconds = t.milliseconds;
-  return out;
-}
-
-double matlab_date(const wsl::SystemTime& t) {
-  const trk_systemtime st = to_trk(t);
-  return systemtime2matlab(&st);
-}
 
 int fail_status(const char* format, wsl::LogStatus status) {
   str_print(err_msg, MAX_STRLEN, format, static_cast<int>(status));
@@ -102,17 +82,11 @@ std::string time_format_without_seconds(std::string_view format) {
   return out;
 }
 
-int note_line(const NoteTime& utc, std::string_view text, std::string& line) {
-  std::tm in{};
-  in.tm_year = utc.year - 1900;
-  in.tm_mon = utc.month - 1;
-  in.tm_mday = utc.day;
-  in.tm_hour = utc.hour;
-  in.tm_min = utc.minute;
-  in.tm_sec = utc.second;
-  const std::time_t t = timegm(&in);
+int note_line(const wsl::SystemTime& utc, std::string_view text, std::string& line) {
+  // The zone's broken-down time, not a record: it keeps the daylight flag
+  // and zone name a "%Z" in the locale's format shows.
   std::tm local{};
-  if (t == static_cast<std::time_t>(-1) || !limn::tz::local_time(t, local)) {
+  if (!limn::valid_calendar_time(utc) || !limn::tz::local_time(limn::seconds_of(utc), local)) {
     return report_err(0, "SystemTimeToTzSpecificLocalTime");
   }
   line.clear();
@@ -134,45 +108,49 @@ int note_line(const NoteTime& utc, std::string_view text, std::string& line) {
 
 // ---- the reader ------------------------------------------------------------
 
-int load_log_file(const char* path) {
-  // The zone's rules come from TZ; notes are shown in local time with them.
-  tzset();
-  release_reader();
+int RecordExport::load_log_file(const char* path) {
+  // One zone lookup for the whole import: per time it would cost a stat()
+  // of the zone file when TZ is unset. This also reads the zone's rules
+  // (TZ) that the notes are shown in.
+  standard_bias_ = limn::tz::standard_bias();
+  reader_.reset();
   try {
-    g_reader = std::make_unique<wsl::LogReader>();
+    reader_ = std::make_unique<wsl::LogReader>();
   } catch (const std::bad_alloc&) {
     str_cpy(err_msg, "Malloc() failed", MAX_STRLEN);
     return -1;
   }
-  const wsl::LogStatus status = g_reader->LoadFile(limn::utf8_to_utf16(path));
+  const wsl::LogStatus status = reader_->LoadFile(limn::utf8_to_utf16(path));
   if (wsl::Failed(status)) return fail_status("Error %d: unable to load log file.", status);
   return 0;
 }
 
-void release_reader() { g_reader.reset(); }
-
-std::uint64_t data_block_size() {
-  if (!g_reader) return 0;
-  const std::uint64_t columns = std::uint64_t{g_reader->GetChannelCount()} + 1;
-  return columns * g_reader->GetRecordCount() * sizeof(double);
+double RecordExport::matlab_date(const wsl::SystemTime& utc) const {
+  return trk::systemtime2matlab(&utc, standard_bias_);
 }
 
-int fill_data_block(void* view, std::size_t size) {
-  if (!g_reader || view == nullptr || size != data_block_size()) {
+std::uint64_t RecordExport::data_block_size() const {
+  if (!reader_) return 0;
+  const std::uint64_t columns = std::uint64_t{reader_->GetChannelCount()} + 1;
+  return columns * reader_->GetRecordCount() * sizeof(double);
+}
+
+int RecordExport::fill_data_block(void* view, std::size_t size) const {
+  if (!reader_ || view == nullptr || size != data_block_size()) {
     str_cpy(err_msg, "Data block does not match the log.", MAX_STRLEN);
     return -1;
   }
-  const std::uint32_t records = g_reader->GetRecordCount();
-  const std::uint16_t channels = g_reader->GetChannelCount();
+  const std::uint32_t records = reader_->GetRecordCount();
+  const std::uint16_t channels = reader_->GetChannelCount();
   auto* matrix = static_cast<double*>(view);
   for (std::uint32_t r = 0; r < records; ++r) {
-    wsl::SystemTime time;
-    const wsl::LogStatus status = g_reader->GetRecordTime(r, time);
+    wsl::SystemTime time{};
+    const wsl::LogStatus status = reader_->GetRecordTime(r, time);
     if (wsl::Failed(status)) return fail_status("Error %d: failed to get time stamp.", status);
     matrix[r] = matlab_date(time);
     for (std::uint16_t c = 0; c < channels; ++c) {
       wsl::RecordValue value;
-      const wsl::LogStatus vstatus = g_reader->GetRecordValue(r, c, value);
+      const wsl::LogStatus vstatus = reader_->GetRecordValue(r, c, value);
       if (wsl::Failed(vstatus)) return fail_status("Error %d: failed to get measured value.", vstatus);
       matrix[(std::size_t{c} + 1) * records + r] = static_cast<double>(value.value);
     }
@@ -182,20 +160,21 @@ int fill_data_block(void* view, std::size_t size) {
 
 // ---- device record and units -------------------------------------------------
 
-int fill_log_settings(wsl_device& device, int log_type) {
+int RecordExport::fill_log_settings(wsl_device& device, int log_type) const {
+  if (!reader_) return fail_status("Error %d: failed to get log settings.", wsl::kStatusNoLogObject);
   wsl::LogStatus status = 0;
   switch (log_type) {
     case 1:
     case 3: {
       wsl::LinearSettings s;
-      status = g_reader->GetLinearSettings(s);
+      status = reader_->GetLinearSettings(s);
       device.interval = s.interval;
       device.duration = s.duration;
       break;
     }
     case 2: {
       wsl::LinearAverageSettings s;
-      status = g_reader->GetLinearAverageSettings(s);
+      status = reader_->GetLinearAverageSettings(s);
       device.interval = s.setting_c;
       device.duration = s.duration;
       device.avg_count = s.setting_a;
@@ -204,14 +183,14 @@ int fill_log_settings(wsl_device& device, int log_type) {
     }
     case 5: {
       wsl::LogarithmicSettings s;
-      status = g_reader->GetLogarithmicSettings(s);
+      status = reader_->GetLogarithmicSettings(s);
       device.interval = s.setting_a;
       device.duration = s.duration;
       break;
     }
     case 6: {
       wsl::EventSettings s;
-      status = g_reader->GetEventSettings(s);
+      status = reader_->GetEventSettings(s);
       device.interval = s.setting_d;
       device.duration = s.duration;
       break;
@@ -228,11 +207,9 @@ int fill_log_settings(wsl_device& device, int log_type) {
   return 0;
 }
 
-namespace {
-
-int fill_comment(wsl_device& device) {
+int RecordExport::fill_comment(wsl_device& device) const {
   std::uint32_t count = 0;
-  const wsl::LogStatus status = g_reader->GetNoteCount(count);
+  const wsl::LogStatus status = reader_->GetNoteCount(count);
   // A log without notes is a log with an empty comment.
   if (status == wsl::kStatusNoNotes) count = 0;
   else if (wsl::Failed(status)) return fail_status("Error %d: failed to get log note count.", status);
@@ -241,11 +218,9 @@ int fill_comment(wsl_device& device) {
   std::string line;
   for (std::uint32_t i = 0; i < count && comment.size() < static_cast<std::size_t>(kCommentLen); ++i) {
     wsl::LogNote note;
-    const wsl::LogStatus nstatus = g_reader->GetNote(i, note);
+    const wsl::LogStatus nstatus = reader_->GetNote(i, note);
     if (wsl::Failed(nstatus)) return fail_status("Error %d: failed to get log note.", nstatus);
-    const NoteTime utc{note.time.year, note.time.month, note.time.day,
-                       note.time.hour, note.time.minute, note.time.second};
-    if (note_line(utc, limn::utf16_to_utf8(note.text), line) != 0) return -1;
+    if (note_line(note.time, limn::utf16_to_utf8(note.text), line) != 0) return -1;
     comment += line;
   }
   // Cut like a bounded append would; a last piece without its line feed is
@@ -256,34 +231,32 @@ int fill_comment(wsl_device& device) {
   return 0;
 }
 
-}  // namespace
-
-int fill_device_info(wsl_device& device) {
-  if (!g_reader) return fail_status("Error %d: failed to get log name.", wsl::kStatusNoLogObject);
+int RecordExport::fill_device_info(wsl_device& device) const {
+  if (!reader_) return fail_status("Error %d: failed to get log name.", wsl::kStatusNoLogObject);
 
   std::u16string name;
-  wsl::LogStatus status = g_reader->GetLogName(name);
+  wsl::LogStatus status = reader_->GetLogName(name);
   if (wsl::Failed(status)) return fail_status("Error %d: failed to get log name.", status);
   copy_text(device.logname, kLogNameLen, text_of(name, kLogNameLen));
 
-  const int log_type = g_reader->GetLogType();
+  const int log_type = reader_->GetLogType();
   copy_text(device.logtype, kLogTypeLen, log_type_word(log_type));
   if (fill_log_settings(device, log_type) != 0) return -1;
 
-  wsl::SystemTime time;
-  status = g_reader->GetStartTime(time);
+  wsl::SystemTime time{};
+  status = reader_->GetStartTime(time);
   if (wsl::Failed(status)) return fail_status("Error %d: failed to get start time.", status);
   device.start_time = matlab_date(time);
 
   device.stop_time = 0;
-  if (g_reader->HasStopTime()) {
-    status = g_reader->GetStopTime(time);
+  if (reader_->HasStopTime()) {
+    status = reader_->GetStopTime(time);
     if (wsl::Failed(status)) return fail_status("Error %d: failed to get stop time.", status);
     device.stop_time = matlab_date(time);
   }
 
   wsl::DeviceInfo info;
-  status = g_reader->GetDeviceInfo(info);
+  status = reader_->GetDeviceInfo(info);
   if (wsl::Failed(status)) return fail_status("Error %d: failed to get device info.", status);
   device.latitude = info.latitude;
   device.longitude = info.longitude;
@@ -297,8 +270,8 @@ int fill_device_info(wsl_device& device) {
   return fill_comment(device);
 }
 
-int fill_units(std::vector<wsl_unit>& units) {
-  const std::uint16_t channels = g_reader ? g_reader->GetChannelCount() : 0;
+int RecordExport::fill_units(std::vector<wsl_unit>& units) const {
+  const std::uint16_t channels = reader_ ? reader_->GetChannelCount() : 0;
   if (units.size() < std::size_t{channels} + 1) {
     str_cpy(err_msg, "Unit array too small for the log.", MAX_STRLEN);
     return -1;
@@ -313,7 +286,7 @@ int fill_units(std::vector<wsl_unit>& units) {
 
   for (unsigned c = 1; c <= channels; ++c) {
     wsl::ChannelHeader header;
-    const wsl::LogStatus status = g_reader->GetChannelHeader(static_cast<std::uint16_t>(c - 1), header);
+    const wsl::LogStatus status = reader_->GetChannelHeader(static_cast<std::uint16_t>(c - 1), header);
     if (wsl::Failed(status)) return fail_status("Error %d: failed to get channel header.", status);
     wsl_unit& unit = units[c];
     unit.channel = static_cast<std::uint8_t>(c + 1);
@@ -326,8 +299,8 @@ int fill_units(std::vector<wsl_unit>& units) {
   return 0;
 }
 
-int fill_info(wsl_device& device, std::vector<wsl_unit>& units) {
-  const std::uint16_t channels = g_reader ? g_reader->GetChannelCount() : 0;
+int RecordExport::fill_info(wsl_device& device, std::vector<wsl_unit>& units) const {
+  const std::uint16_t channels = reader_ ? reader_->GetChannelCount() : 0;
   // The column count travels as a u16.
   if (channels == UINT16_MAX) {
     str_print(err_msg, MAX_STRLEN, "Too many channels: %d.", static_cast<int>(channels));

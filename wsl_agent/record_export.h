@@ -1,6 +1,7 @@
 // Turns a loaded WSL log into what the agent sends: the device record, the
-// unit array and the data matrix of the shared block. The agent holds one
-// log reader at a time; load_log_file makes it, release_reader drops it.
+// unit array and the data matrix of the shared block. One RecordExport per
+// import: it owns the log reader and the zone the import's times are
+// converted in, both taken by load_log_file.
 //
 // Functions return 0 or -1 and leave the reason of a failure in err_msg.
 #ifndef LIMN_WSL_AGENT_RECORD_EXPORT_H
@@ -8,36 +9,46 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "log_reader.h"
 #include "wsl_records.h"
 
 namespace wslagent {
 
-// Takes the zone information, creates the reader and loads the file.
-int load_log_file(const char* path);
+class RecordExport {
+ public:
+  // Takes the zone as it is now, creates the reader and loads the file. A
+  // zone changed later applies from the next load on.
+  int load_log_file(const char* path);
 
-// Destroys the reader, when one exists.
-void release_reader();
+  // Bytes of the data matrix: (channels + 1) x records x 8. Computed in 64
+  // bits, so the caller can refuse a log too large to send. 0 before a load.
+  std::uint64_t data_block_size() const;
 
-// Bytes of the data matrix: (channels + 1) x records x 8. Computed in 64
-// bits, so the caller can refuse a log too large to send.
-std::uint64_t data_block_size();
+  // Writes the N-by-(C + 1) matrix of doubles, column by column: the time
+  // stamps as MATLAB serial dates in the zone's standard time, then each
+  // channel's values. `size` must be data_block_size().
+  int fill_data_block(void* view, std::size_t size) const;
 
-// Writes the N-by-(C + 1) matrix of doubles, column by column: the time
-// stamps as MATLAB serial dates in the zone's standard time, then each
-// channel's values. `size` must be data_block_size().
-int fill_data_block(void* view, std::size_t size);
+  // Fills the device record and makes the unit array (C + 1 units).
+  int fill_info(wsl_device& device, std::vector<wsl_unit>& units) const;
 
-// Fills the device record and makes the unit array (C + 1 units).
-int fill_info(wsl_device& device, std::vector<wsl_unit>& units);
+  // The parts of fill_info.
+  int fill_device_info(wsl_device& device) const;
+  int fill_log_settings(wsl_device& device, int log_type) const;
+  int fill_units(std::vector<wsl_unit>& units) const;
 
-// The parts of fill_info.
-int fill_device_info(wsl_device& device);
-int fill_log_settings(wsl_device& device, int log_type);
-int fill_units(std::vector<wsl_unit>& units);
+ private:
+  double matlab_date(const wsl::SystemTime& utc) const;
+  int fill_comment(wsl_device& device) const;
+
+  std::unique_ptr<wsl::LogReader> reader_;
+  long standard_bias_ = 0;  // seconds west of UTC, resolved by load_log_file
+};
 
 // ---- helpers shared with the reply writer and the tests -------------------
 
@@ -49,10 +60,7 @@ void copy_text(char* dst, std::size_t capacity, std::string_view text);
 // local time of the zone (daylight saving applied), in the LC_TIME locale's
 // short date and its time without seconds. -1 (err_msg set) when the time
 // cannot be converted.
-struct NoteTime {
-  int year, month, day, hour, minute, second;
-};
-int note_line(const NoteTime& utc, std::string_view text, std::string& line);
+int note_line(const wsl::SystemTime& utc, std::string_view text, std::string& line);
 
 // The locale's time format with its seconds field removed ("%H:%M:%S" ->
 // "%H:%M", "%I:%M:%S %p" -> "%I:%M %p").

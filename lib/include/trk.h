@@ -122,9 +122,8 @@ TRK_API int str_scan(const char *input, const char **rest, const char *format, .
 TRK_API char *str_upper(const char *text, size_t max);
 
 /* ---- time and MATLAB dates ---------------------------------------------- */
-typedef struct trk_systemtime {
-  uint16_t wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
-} trk_systemtime;
+/* trk_systemtime: a SYSTEMTIME's fields; the platform layer's record. */
+#include "limn/systemtime.h"
 
 TRK_API double time2serial(int t);
 TRK_API int serial2time(double x);

@@ -7,13 +7,15 @@
 #include <cstdint>
 #include <ctime>
 
+#include "limn/calendar_time.h"
 #include "limn/timezone.h"
+#include "trk_time.h"
 
 namespace {
 
 constexpr double kUnixEpochDatenum = 719529.0;     // 1970-01-01 00:00
 constexpr double kFileTimeEpochDatenum = 584755.0;  // 1601-01-01 00:00
-constexpr long long kSecondsPerDay = 86400;
+constexpr long long kSecondsPerDay = limn::kSecondsPerDay;
 
 long long floor_div(long long a, long long b) {
   long long q = a / b;
@@ -26,35 +28,6 @@ void carry(long long &low, long long &high, long long base) {
   long long q = floor_div(low, base);
   high += q;
   low -= q * base;
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1-12).
-long long days_from_civil(long long y, long long m, long long d) {
-  y -= m <= 2;
-  const long long era = floor_div(y, 400);
-  const long long yoe = y - era * 400;
-  const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void civil_from_days(long long z, long long &y, long long &m, long long &d) {
-  z += 719468;
-  const long long era = floor_div(z, 146097);
-  const long long doe = z - era * 146097;
-  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long long mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = yoe + era * 400 + (m <= 2);
-}
-
-bool is_leap(long long y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int days_in_month(long long y, int m) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
 }
 
 bool in_year_range(long long y) { return y >= -10000 && y <= 10000; }
@@ -88,6 +61,22 @@ bool local_tm(int t, std::tm &out) { return limn::tz::local_time(t, out); }
 
 }  // namespace
 
+namespace trk {
+
+double systemtime2matlab(const trk_systemtime *st, long standard_bias) {
+  // The fields are checked as SystemTimeToFileTime checks them.
+  if (!st || !limn::valid_calendar_time(*st)) {
+    str_cpy(err_msg, "SystemTimeToFileTime() failed.", MAX_STRLEN);
+    return 0;
+  }
+  // Whole seconds since 1601; standard bias only, so the result is local
+  // standard time also in summer.
+  const long long seconds = limn::seconds_of(*st) + limn::kSeconds1601To1970 - standard_bias;
+  return static_cast<double>(seconds) / kSecondsPerDay + kFileTimeEpochDatenum;
+}
+
+}  // namespace trk
+
 extern "C" {
 
 double time2serial(int t) { return t / static_cast<double>(kSecondsPerDay) + kUnixEpochDatenum; }
@@ -102,20 +91,7 @@ int serial2time(double x) {
   return static_cast<int>(seconds);
 }
 
-double systemtime2matlab(const trk_systemtime *st) {
-  // The fields are checked as SystemTimeToFileTime checks them.
-  if (!st || st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 ||
-      st->wDay > days_in_month(st->wYear, st->wMonth) || st->wHour > 23 || st->wMinute > 59 ||
-      st->wSecond > 59 || st->wMilliseconds > 999) {
-    str_cpy(err_msg, "SystemTimeToFileTime() failed.", MAX_STRLEN);
-    return 0;
-  }
-  const long long days = days_from_civil(st->wYear, st->wMonth, st->wDay) - days_from_civil(1601, 1, 1);
-  long long seconds = days * kSecondsPerDay + st->wHour * 3600LL + st->wMinute * 60LL + st->wSecond;
-  // Standard bias only: the result is local standard time also in summer.
-  seconds -= limn::tz::standard_bias();
-  return static_cast<double>(seconds) / kSecondsPerDay + kFileTimeEpochDatenum;
-}
+double systemtime2matlab(const trk_systemtime *st) { return trk::systemtime2matlab(st, limn::tz::standard_bias()); }
 
 int yyyymmdd_hhmm2time(int date, int hhmm) {
   std::tm tm{};
@@ -202,9 +178,10 @@ int _mktime(struct tm *tm) {
   carry(mon, year, 12);
   if (!in_year_range(year)) return -1;
   // Days carry through the calendar: day 32 of January is 1 February.
-  const long long days = days_from_civil(year, mon + 1, 1) + mday - 1;
-  long long y, m, d;
-  civil_from_days(days, y, m, d);
+  const long long days = limn::days_from_civil(year, static_cast<unsigned>(mon + 1), 1) + mday - 1;
+  std::int64_t y;
+  unsigned m, d;
+  limn::civil_from_days(days, y, m, d);
   if (!in_year_range(y)) return -1;
   const long long local = days * kSecondsPerDay + hour * 3600 + min * 60 + sec;
   // Far outside 32-bit time no zone can bring it back.
@@ -222,8 +199,8 @@ int _mktime(struct tm *tm) {
   tm->tm_mday = static_cast<int>(d);
   tm->tm_mon = static_cast<int>(m - 1);
   tm->tm_year = static_cast<int>(y - 1900);
-  tm->tm_wday = static_cast<int>(floor_div(days + 4, 7) * -7 + days + 4);  // 1970-01-01 was a Thursday
-  tm->tm_yday = static_cast<int>(days - days_from_civil(y, 1, 1));
+  tm->tm_wday = limn::weekday_of_day(days);
+  tm->tm_yday = static_cast<int>(days - limn::days_from_civil(y, 1, 1));
   tm->tm_isdst = dst;
   return static_cast<int>(t);
 }

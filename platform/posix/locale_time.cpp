@@ -8,35 +8,6 @@
 namespace limn {
 namespace {
 
-std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
-bool leap(unsigned y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-unsigned days_in_month(unsigned y, unsigned m) {
-  static constexpr unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && leap(y) ? 29 : kDays[m - 1];
-}
-
-std::tm tm_of(const CalendarTime& t) {
-  std::tm tm{};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
-  tm.tm_wday = weekday_of(t);
-  tm.tm_yday = static_cast<int>(days_from_civil(t.year, t.month, t.day) - days_from_civil(t.year, 1, 1));
-  return tm;
-}
-
 std::string strftime_text(const char* format, const std::tm& tm) {
   char buf[512];
   std::size_t n = std::strftime(buf, sizeof buf, format, &tm);
@@ -162,40 +133,19 @@ std::string picture_of(std::string_view format, int depth = 0) {
 
 }  // namespace
 
-bool valid_calendar_time(const CalendarTime& t) {
-  return t.year >= 1601 && t.year <= 30827 && t.month >= 1 && t.month <= 12 && t.day >= 1 &&
-         t.day <= days_in_month(t.year, t.month) && t.hour < 24 && t.minute < 60 && t.second < 60 &&
-         t.milliseconds < 1000;
-}
-
-int weekday_of(const CalendarTime& t) {
-  std::int64_t days = days_from_civil(t.year, t.month, t.day);
-  return static_cast<int>(((days % 7) + 7 + 4) % 7);  // 1970-01-01 was a Thursday
-}
-
 bool utc_to_local(const CalendarTime& utc, bool ignore_dst, CalendarTime& local) {
   if (!valid_calendar_time(utc)) return false;
-  std::time_t t = static_cast<std::time_t>(days_from_civil(utc.year, utc.month, utc.day) * 86400 +
-                                           utc.hour * 3600 + utc.minute * 60 + utc.second);
+  const auto t = static_cast<std::time_t>(seconds_of(utc));
   tzset();
   std::tm tm{};
   if (ignore_dst) {
-    std::time_t shifted = t - timezone;  // seconds west of UTC, standard time
+    const std::time_t shifted = t - timezone;  // seconds west of UTC, standard time
     if (gmtime_r(&shifted, &tm) == nullptr) return false;
   } else if (localtime_r(&t, &tm) == nullptr) {
     return false;
   }
-  CalendarTime out;
-  out.year = static_cast<std::uint16_t>(tm.tm_year + 1900);
-  out.month = static_cast<std::uint16_t>(tm.tm_mon + 1);
-  out.day_of_week = static_cast<std::uint16_t>(tm.tm_wday);
-  out.day = static_cast<std::uint16_t>(tm.tm_mday);
-  out.hour = static_cast<std::uint16_t>(tm.tm_hour);
-  out.minute = static_cast<std::uint16_t>(tm.tm_min);
-  out.second = static_cast<std::uint16_t>(tm.tm_sec);
-  out.milliseconds = utc.milliseconds;
   if (tm.tm_year + 1900 < 1601 || tm.tm_year + 1900 > 30827) return false;
-  local = out;
+  local = calendar_of_tm(tm, utc.wMilliseconds);
   return true;
 }
 

@@ -75,15 +75,7 @@ inline std::string LocalText(std::uint32_t utc, bool seconds) {
   return buf;
 }
 
-inline SystemTime Calendar(std::uint32_t utc) {
-  const std::time_t t = utc;
-  std::tm tm{};
-  gmtime_r(&t, &tm);
-  return SystemTime{static_cast<std::uint16_t>(tm.tm_year + 1900), static_cast<std::uint16_t>(tm.tm_mon + 1),
-                    static_cast<std::uint16_t>(tm.tm_wday), static_cast<std::uint16_t>(tm.tm_mday),
-                    static_cast<std::uint16_t>(tm.tm_hour), static_cast<std::uint16_t>(tm.tm_min),
-                    static_cast<std::uint16_t>(tm.tm_sec), 0};
-}
+inline SystemTime Calendar(std::uint32_t utc) { return limn::calendar_of_seconds(utc); }
 
 // MATLAB serial date of a UTC instant in the zone's standard time: whole
 // seconds since 1601-01-01 shifted by the standard offset, in days, plus the

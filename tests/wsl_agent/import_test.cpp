@@ -38,7 +38,6 @@ class Import : public ::testing::Test {
     err_msg[0] = '\0';
   }
   void TearDown() override {
-    wslagent::release_reader();
     std::error_code ec;
     fs::remove_all(dir_, ec);
   }
@@ -100,6 +99,44 @@ TEST_F(Import, TimeColumnInStandardTimeAllYear) {
   // A bias of -60 minutes, and no daylight saving in July either.
   EXPECT_DOUBLE_EQ(matrix[0], 734139.0 + 1.0 / 24);
   EXPECT_DOUBLE_EQ(matrix[1], 734320.0 + 1.0 / 24);
+}
+
+// The zone is looked up once per import: a change during an import leaves
+// its times alone, the next import takes it, with TZ set or unset.
+TEST_F(Import, ZoneChangeTakesEffectAtTheNextImport) {
+  LogSpec described;
+  described.schedule = Schedules()[0];
+  described.records = {{LogTime{1262304000, 0}, 1262304000, {1, 2, 3}}};  // 2010-01-01 00:00 UTC
+  const std::string path = Write(described, Layout::kText);
+  const double utc_date = 734139.0;
+  const auto imported_date = [&path](double& date) {
+    wslagent::ImportResult result;
+    ASSERT_EQ(wslagent::import_log_file(path.c_str(), result), 0) << err_msg;
+    limn::SharedBlock reader;
+    ASSERT_EQ(limn::SharedBlock::open(result.block_name, false, reader), 0);
+    date = static_cast<const double*>(reader.data())[0];
+  };
+
+  wslagent::RecordExport log;
+  ASSERT_EQ(log.load_log_file(path.c_str()), 0) << err_msg;
+  setenv("TZ", "EST5EDT", 1);  // five hours west; nobody calls tzset() here
+  double matrix[4];
+  ASSERT_EQ(log.fill_data_block(matrix, sizeof matrix), 0) << err_msg;
+  EXPECT_DOUBLE_EQ(matrix[0], utc_date + 1.0 / 24);
+
+  double date = 0;
+  imported_date(date);
+  EXPECT_DOUBLE_EQ(date, utc_date - 5.0 / 24);
+
+  // Without TZ the zone file's zone, as a lookup per conversion finds it.
+  unsetenv("TZ");
+  imported_date(date);
+  const trk_systemtime utc{2010, 1, 5, 1, 0, 0, 0, 0};
+  EXPECT_EQ(date, systemtime2matlab(&utc));
+
+  setenv("TZ", kZone, 1);
+  imported_date(date);
+  EXPECT_DOUBLE_EQ(date, utc_date + 1.0 / 24);
 }
 
 TEST_F(Import, DeviceRecordAndUnits) {
@@ -190,12 +227,13 @@ TEST_F(Import, FailureKeepsItsMessageWhenTheLogCannotBeWritten) {
 TEST_F(Import, DataBlockMustMatchTheLog) {
   LogSpec described;
   described.schedule = Schedules()[0];
-  ASSERT_EQ(wslagent::load_log_file(Write(described, Layout::kBinary).c_str()), 0) << err_msg;
-  ASSERT_EQ(wslagent::data_block_size(), 96u);
+  wslagent::RecordExport log;
+  ASSERT_EQ(log.load_log_file(Write(described, Layout::kBinary).c_str()), 0) << err_msg;
+  ASSERT_EQ(log.data_block_size(), 96u);
   double small[4];
-  EXPECT_EQ(wslagent::fill_data_block(small, sizeof small), -1);
+  EXPECT_EQ(log.fill_data_block(small, sizeof small), -1);
   double exact[12];
-  EXPECT_EQ(wslagent::fill_data_block(exact, sizeof exact), 0);
+  EXPECT_EQ(log.fill_data_block(exact, sizeof exact), 0);
   EXPECT_EQ(exact[3], 10.0);  // channel 1, record 0
   EXPECT_EQ(exact[4], -1.5);  // channel 1, record 1
 }
@@ -203,7 +241,8 @@ TEST_F(Import, DataBlockMustMatchTheLog) {
 TEST_F(Import, LoadFailureCarriesTheStatus) {
   const std::string path = (dir_ / "short.wsl").string();
   w::WriteFile(path, std::string("InSitu"));
-  EXPECT_EQ(wslagent::load_log_file(path.c_str()), -1);
+  wslagent::RecordExport log;
+  EXPECT_EQ(log.load_log_file(path.c_str()), -1);
   int status = 0;
   ASSERT_EQ(std::sscanf(err_msg, "Error %d: unable to load log file.", &status), 1) << err_msg;
   EXPECT_LT(status, 0);

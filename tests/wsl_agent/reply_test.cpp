@@ -236,8 +236,14 @@ INSTANTIATE_TEST_SUITE_P(Export, TimeFormat,
                                            FormatCase{"%p %l:%M:%S %Z", "%p %l:%M %Z"},
                                            FormatCase{"%H:%M", "%H:%M"}, FormatCase{"%%S", "%%S"}));
 
+// A UTC time; the day of the week is not read by the conversion.
+constexpr wsl::SystemTime Utc(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t hour,
+                              std::uint16_t minute, std::uint16_t second) {
+  return wsl::SystemTime{year, month, 0, day, hour, minute, second, 0};
+}
+
 struct NoteCase {
-  NoteTime utc;
+  wsl::SystemTime utc;
   const char* text;
   const char* line;
 };
@@ -252,21 +258,21 @@ TEST_P(NoteLine, LocalTimeWithDaylightSaving) {
 
 INSTANTIATE_TEST_SUITE_P(
     Export, NoteLine,
-    ::testing::Values(NoteCase{{2010, 1, 1, 0, 0, 0}, "Log started", "01/01/10 01:00  Log started\n"},
-                      NoteCase{{2010, 7, 1, 10, 30, 59}, "summer", "07/01/10 12:30  summer\n"},
+    ::testing::Values(NoteCase{Utc(2010, 1, 1, 0, 0, 0), "Log started", "01/01/10 01:00  Log started\n"},
+                      NoteCase{Utc(2010, 7, 1, 10, 30, 59), "summer", "07/01/10 12:30  summer\n"},
                       // The last night of summer time and the first of winter.
-                      NoteCase{{2010, 10, 31, 0, 59, 0}, "x", "10/31/10 02:59  x\n"},
-                      NoteCase{{2010, 10, 31, 1, 0, 0}, "x", "10/31/10 02:00  x\n"},
-                      NoteCase{{2019, 12, 31, 23, 0, 0}, "", "01/01/20 00:00  \n"}));
+                      NoteCase{Utc(2010, 10, 31, 0, 59, 0), "x", "10/31/10 02:59  x\n"},
+                      NoteCase{Utc(2010, 10, 31, 1, 0, 0), "x", "10/31/10 02:00  x\n"},
+                      NoteCase{Utc(2019, 12, 31, 23, 0, 0), "", "01/01/20 00:00  \n"}));
 
 TEST_F(ZoneAndLocale, NoteTextCutAt511Bytes) {
   std::string line;
   const std::string text(600, 'n');
-  ASSERT_EQ(note_line({2010, 1, 1, 0, 0, 0}, text, line), 0);
+  ASSERT_EQ(note_line(Utc(2010, 1, 1, 0, 0, 0), text, line), 0);
   EXPECT_EQ(line, "01/01/10 01:00  " + std::string(511, 'n') + "\n");
   // A two-byte character that would straddle the cut is left out whole.
   const std::string wide = std::string(510, 'n') + "\xC2\xB5" + "tail";
-  ASSERT_EQ(note_line({2010, 1, 1, 0, 0, 0}, wide, line), 0);
+  ASSERT_EQ(note_line(Utc(2010, 1, 1, 0, 0, 0), wide, line), 0);
   EXPECT_EQ(line, "01/01/10 01:00  " + std::string(510, 'n') + "\n");
 }
 

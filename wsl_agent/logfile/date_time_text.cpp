@@ -78,21 +78,16 @@ std::u16string LocaleText(LocaleInfo type) {
 }
 
 std::u16string CustomTimeText(std::u16string_view pattern, const SystemTime& time) {
-  const limn::CalendarTime& t = time;
-  if (!limn::valid_calendar_time(t)) return std::u16string();
+  if (!limn::valid_calendar_time(time)) return std::u16string();
   const std::u16string converted = StrftimePattern(pattern);
-  std::tm fields{};
-  fields.tm_year = time.year - 1900;
-  fields.tm_mon = time.month - 1;
-  fields.tm_mday = time.day;
-  fields.tm_hour = time.hour;
-  fields.tm_min = time.minute;
-  fields.tm_sec = time.second;
-  fields.tm_wday = time.day_of_week <= 6 ? time.day_of_week : limn::weekday_of(t);
+  std::tm fields = limn::tm_of(time);
+  // The record's own day of the week names the day, as the system's
+  // formatting takes it; only one out of range is replaced.
+  if (time.wDayOfWeek <= 6) fields.tm_wday = time.wDayOfWeek;
   std::u16string text = limn::utf8_to_utf16(limn::format_time_pattern(
       limn::utf16_to_utf8(converted), fields, converted.size() + kCustomTextRoom));
   char millis[8];
-  std::snprintf(millis, sizeof millis, "%03d", static_cast<int>(time.milliseconds));
+  std::snprintf(millis, sizeof millis, "%03d", static_cast<int>(time.wMilliseconds));
   ReplaceAll(text, u"%lll", limn::utf8_to_utf16(millis));
   return text;
 }

@@ -165,7 +165,7 @@ class CISLogFile : public CISLogFileDataAndCfg {
   std::u16string path_;
   std::u16string header_text1_;
   std::u16string header_text2_;
-  wsl::SystemTime file_time_;
+  wsl::SystemTime file_time_{};
 };
 
 } // namespace ISSystem

@@ -55,7 +55,7 @@ struct EventSettings {
 
 struct LogNote {
   std::uint32_t kind = 0; // 0 to 9
-  SystemTime time;        // UTC
+  SystemTime time{};      // UTC
   std::u16string text;    // the note rendered as text
 };
 

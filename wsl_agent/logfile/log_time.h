@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
-#include "limn/locale_time.h"
+#include "limn/calendar_time.h"
 
 namespace wsl {
 
 // Calendar time with the fields (and order) of a Windows SYSTEMTIME: the
-// platform layer's record. day_of_week: 0 Sunday .. 6 Saturday.
+// platform layer's record. wDayOfWeek: 0 Sunday .. 6 Saturday.
 using SystemTime = limn::CalendarTime;
 
 struct LogTime {

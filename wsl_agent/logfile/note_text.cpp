@@ -40,14 +40,14 @@ const std::u16string& S(std::uint32_t id) { return SystemString(id); }
 // The payload's SYSTEMTIME: eight big-endian u16 fields in SYSTEMTIME order.
 SystemTime ReadSystemTime(ByteStream& in) {
   SystemTime t;
-  t.year = in.ReadU16();
-  t.month = in.ReadU16();
-  t.day_of_week = in.ReadU16();
-  t.day = in.ReadU16();
-  t.hour = in.ReadU16();
-  t.minute = in.ReadU16();
-  t.second = in.ReadU16();
-  t.milliseconds = in.ReadU16();
+  t.wYear = in.ReadU16();
+  t.wMonth = in.ReadU16();
+  t.wDayOfWeek = in.ReadU16();
+  t.wDay = in.ReadU16();
+  t.wHour = in.ReadU16();
+  t.wMinute = in.ReadU16();
+  t.wSecond = in.ReadU16();
+  t.wMilliseconds = in.ReadU16();
   return t;
 }
 

@@ -1,6 +1,6 @@
-// Calendar time, the local time zone and the user's date and time formats:
-// the stand-ins for SYSTEMTIME, SystemTimeToTzSpecificLocalTime with the
-// current zone (GetTimeZoneInformation), GetDateFormat(DATE_SHORTDATE),
+// Calendar time in the local time zone and the user's date and time formats:
+// the stand-ins for SystemTimeToTzSpecificLocalTime with the current zone
+// (GetTimeZoneInformation), GetDateFormat(DATE_SHORTDATE),
 // GetTimeFormat (default and TIME_NOSECONDS), GetLocaleInfo
 // (LOCALE_SSHORTDATE, LOCALE_STIMEFORMAT, LOCALE_SLIST) and the runtime's
 // strftime with its "%#" flag.
@@ -11,33 +11,13 @@
 #define LIMN_PLATFORM_LOCALE_TIME_H
 
 #include <cstddef>
-#include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
 
+#include "limn/calendar_time.h"
+
 namespace limn {
-
-// The fields of a SYSTEMTIME. day_of_week: 0 Sunday .. 6 Saturday.
-struct CalendarTime {
-  std::uint16_t year = 0;
-  std::uint16_t month = 0;
-  std::uint16_t day_of_week = 0;
-  std::uint16_t day = 0;
-  std::uint16_t hour = 0;
-  std::uint16_t minute = 0;
-  std::uint16_t second = 0;
-  std::uint16_t milliseconds = 0;
-  bool operator==(const CalendarTime&) const = default;
-};
-
-// The ranges the system's time calls accept: year 1601 to 30827, month 1 to
-// 12, a day of that month, hour below 24, minute and second below 60,
-// milliseconds below 1000. The day of the week is not checked.
-bool valid_calendar_time(const CalendarTime& time);
-
-// Day of the week (0 Sunday) of a valid date.
-int weekday_of(const CalendarTime& time);
 
 // UTC to local time under the zone's rules: the standard offset, plus the
 // daylight-saving shift where it applies to that moment. With ignore_dst

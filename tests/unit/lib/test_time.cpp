@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "limn/calendar_time.h"
 #include "trk.h"
 
 namespace {
@@ -320,6 +321,55 @@ TEST_F(TimeTest, MktimeInvertsLocaltimeInSeveralZones) {
       }
     }
   }
+}
+
+// The calendar record and its conversions to and from seconds and std::tm,
+// against explicit dates and against glibc's gmtime_r and timegm.
+struct CalendarCase {
+  long long seconds;
+  trk_systemtime record;
+};
+
+TEST(CalendarTime, SecondsAndBrokenDownTime) {
+  const CalendarCase cases[] = {
+      {0, {1970, 1, 4, 1, 0, 0, 0, 0}},                      // a Thursday
+      {-1, {1969, 12, 3, 31, 23, 59, 59, 0}},
+      {-11644473600, {1601, 1, 1, 1, 0, 0, 0, 0}},           // the FILETIME epoch, a Monday
+      {951782400, {2000, 2, 2, 29, 0, 0, 0, 0}},             // leap day of a century year
+      {-2203891200, {1900, 3, 4, 1, 0, 0, 0, 0}},            // 1900 has no 29 February
+      {2147483647, {2038, 1, 2, 19, 3, 14, 7, 0}},
+      {4102444800, {2100, 1, 5, 1, 0, 0, 0, 0}},
+      {253402300799, {9999, 12, 5, 31, 23, 59, 59, 0}},
+  };
+  for (const CalendarCase &c : cases) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(limn::calendar_of_seconds(c.seconds), c.record);
+    EXPECT_EQ(limn::seconds_of(c.record), c.seconds);
+    EXPECT_EQ(limn::weekday_of(c.record), c.record.wDayOfWeek);
+
+    const time_t t = static_cast<time_t>(c.seconds);
+    std::tm utc{};
+    ASSERT_NE(gmtime_r(&t, &utc), nullptr);
+    EXPECT_EQ(limn::calendar_of_tm(utc), c.record);
+    std::tm mine = limn::tm_of(c.record);
+    EXPECT_EQ(mine.tm_wday, utc.tm_wday);
+    EXPECT_EQ(mine.tm_yday, utc.tm_yday);
+    EXPECT_EQ(timegm(&mine), t);
+  }
+  // Milliseconds ride along; seconds_of drops them.
+  const trk_systemtime with_ms = limn::calendar_of_seconds(86399, 999);
+  EXPECT_EQ(with_ms, (trk_systemtime{1970, 1, 4, 1, 23, 59, 59, 999}));
+  EXPECT_EQ(limn::seconds_of(with_ms), 86399);
+}
+
+TEST(CalendarTime, ValidRangesAreThoseOfTheSystem) {
+  EXPECT_TRUE(limn::valid_calendar_time({1601, 1, 0, 1, 0, 0, 0, 0}));
+  EXPECT_TRUE(limn::valid_calendar_time({30827, 12, 0, 31, 23, 59, 59, 999}));
+  EXPECT_TRUE(limn::valid_calendar_time({2000, 2, 0, 29, 0, 0, 0, 0}));
+  EXPECT_TRUE(limn::valid_calendar_time({2014, 1, 9, 1, 0, 0, 0, 0}));  // day of the week not checked
+  EXPECT_FALSE(limn::valid_calendar_time({1600, 12, 0, 31, 0, 0, 0, 0}));
+  EXPECT_FALSE(limn::valid_calendar_time({30828, 1, 0, 1, 0, 0, 0, 0}));
+  EXPECT_FALSE(limn::valid_calendar_time({2100, 2, 0, 29, 0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ BeWriter& BeWriter::Units(const std::u16string& text) {
 }
 BeWriter& BeWriter::Time(LogTime t) { return U32(t.seconds).U16(t.fraction); }
 BeWriter& BeWriter::Calendar(const SystemTime& t) {
-  return U16(t.year).U16(t.month).U16(t.day_of_week).U16(t.day).U16(t.hour).U16(t.minute).U16(t.second).U16(
-      t.milliseconds);
+  return U16(t.wYear).U16(t.wMonth).U16(t.wDayOfWeek).U16(t.wDay).U16(t.wHour).U16(t.wMinute).U16(t.wSecond).U16(
+      t.wMilliseconds);
 }
 BeWriter& BeWriter::Raw(std::span<const std::uint8_t> bytes) {
   bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());

@@ -1,0 +1,19 @@
+// C++ forms of trk.h's time conversions for callers that convert many times
+// in one zone: the caller looks the zone up once (limn::tz::standard_bias)
+// instead of once per time, which costs a stat() of the zone file per call
+// when TZ is unset.
+#ifndef LIMNOTRACE_TRK_TIME_H
+#define LIMNOTRACE_TRK_TIME_H
+
+#include "trk.h"
+
+namespace trk {
+
+// systemtime2matlab in a zone whose standard bias (seconds west of UTC, the
+// Windows Bias in seconds) the caller has resolved. Same result and
+// failure as systemtime2matlab with that zone current.
+double systemtime2matlab(const trk_systemtime *st, long standard_bias);
+
+}  // namespace trk
+
+#endif
