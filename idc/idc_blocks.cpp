@@ -45,11 +45,12 @@ void decode_channel(std::span<const uint8_t, channel_size> d, idc_channel &c) {
 }
 
 // Unlike every other number of the format, the block length is stored as two
-// 16-bit halves with the high half first, each half little-endian: bytes
-// 2 3 0 1 of the little-endian value. Read as one little-endian word it
-// would come out with its halves swapped.
+// 16-bit halves with the high half first, each half little-endian: header
+// bytes 2 to 5 hold bytes 2, 3, 0, 1 of the little-endian value. Read as one
+// little-endian word it would come out with its halves swapped.
 uint64_t block_length(std::span<const uint8_t, header_size> h) {
-  return (uint64_t{limn::load_le16(h, header_offset_length_high)} << 16) | limn::load_le16(h, header_offset_length_low);
+  const uint64_t high = limn::load_le16(h, header_offset_length_high);
+  return (high << 16) | limn::load_le16(h, header_offset_length_low);
 }
 
 // The file seen as an endless byte stream: the source's bytes, then 0xFF.
@@ -92,14 +93,14 @@ class Cursor {
     return out;
   }
   uint8_t u8() { return take_fixed<1>()[0]; }
-  uint16_t u16() { return limn::load_le16(take_fixed<2>().data()); }
   float f32() { return limn::load_le_f32(take_fixed<4>().data()); }
 
   // The two check-sum bytes, outside the check sum and the block count.
   uint16_t check_word() {
-    std::array<uint8_t, check_sum_size> b{0xFF, 0xFF};
+    std::array<uint8_t, check_sum_size> b;
+    b.fill(0xFF);
     size_t at = 0;
-    consume(2, [&](std::span<const uint8_t> p) {
+    consume(b.size(), [&](std::span<const uint8_t> p) {
       std::copy(p.begin(), p.end(), b.begin() + at);
       at += p.size();
     });
@@ -168,7 +169,7 @@ class Walk {
   void battery();
 
   std::string counted_text() {
-    const uint16_t n = cursor_.u16();
+    const uint16_t n = limn::load_le16(cursor_.take_fixed<text_count_size>().data());
     std::string text;
     cursor_.take(n, [&text](std::span<const uint8_t> p) {
       for (uint8_t b : p)
@@ -213,7 +214,8 @@ bool Walk::device_block() {
 }
 
 bool Walk::data() {
-  const int32_t count = static_cast<int32_t>(limn::load_le32(cursor_.take_fixed<data_fixed_size>(), data_offset_count));
+  const auto f = cursor_.take_fixed<data_fixed_size>();
+  const int32_t count = static_cast<int32_t>(limn::load_le32(f, data_offset_count));
   device_.record_count = static_cast<uint32_t>(count);
   if (count < 0) {
     outcome_.record_count = count;

@@ -100,9 +100,8 @@ inline constexpr size_t config_word_size = 4;
 inline constexpr size_t config_offset_words = 0;
 inline constexpr size_t config_offset_mask = 48;
 inline constexpr size_t config_fixed_size = 50;
-inline constexpr size_t config_range_count = 5;     // P1, P2, T, TOB1, TOB2
+inline constexpr size_t config_range_count = 5;           // P1, P2, T, TOB1, TOB2: float min, float max
 inline constexpr uint16_t config_first_range_bit = 0x02;  // then 0x04 .. 0x20
-inline constexpr size_t config_range_size = 8;      // float minimum, float maximum
 
 // Configuration word W1 holds the level-conversion settings, one per byte,
 // numbered from the least significant (the first stored). W2 to W6 are
@@ -147,10 +146,10 @@ inline constexpr RecordingLayout recording_older{
 static_assert(recording_newer.offset_channel_word == recording_offset_counters + recording_newer.counters_size);
 static_assert(recording_older.offset_channel_word == recording_offset_counters + recording_older.counters_size);
 
+// Whether firmware version major.minor writes the newer recording layout.
 constexpr bool newer_layout(uint8_t major, uint8_t minor) { return major > 3 || (major == 3 && minor >= 10); }
 
-// Flag and battery bodies.
-inline constexpr size_t flag_size = 1;
+// Battery body: the capacity byte, then filler.
 inline constexpr size_t battery_filler = 40;
 
 // Check sum after the last block.
