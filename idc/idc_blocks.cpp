@@ -1,10 +1,10 @@
 #include "idc_blocks.h"
 
 #include "idc_crc.h"
+#include "limn/byte_order.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -12,16 +12,10 @@
 namespace idc {
 namespace {
 
-uint16_t le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint64_t le64(const uint8_t *p) {
-  return static_cast<uint64_t>(le32(p)) | (static_cast<uint64_t>(le32(p + 4)) << 32);
-}
-float le_f32(const uint8_t *p) { return std::bit_cast<float>(le32(p)); }
-double le_f64(const uint8_t *p) { return std::bit_cast<double>(le64(p)); }
+static_assert(config_word_count == IDC_CONFIG_WORDS);
+static_assert(2 * config_range_count == IDC_RANGE_COUNT);
+static_assert(channel_text_size == IDC_CHANNEL_TEXT_CHARS);
+static_assert(channel_description_size == IDC_CHANNEL_DESCRIPTION_CHARS);
 
 bool printable(uint8_t b) { return b >= 0x20 && b <= 0x7F; }
 
@@ -41,12 +35,22 @@ void copy_cut(const std::string &text, char *dst, size_t max) {
   dst[n] = '\0';
 }
 
-void decode_channel(const uint8_t *d, idc_channel &c) {
-  c.channel = d[0];
-  filter_text({d + 1, IDC_CHANNEL_TEXT_CHARS}, c.text, IDC_CHANNEL_TEXT_CHARS);
-  c.multiplier = le_f32(d + 8);
-  c.offset = le_f32(d + 12);
-  filter_text({d + 16, IDC_CHANNEL_DESCRIPTION_CHARS}, c.description, IDC_CHANNEL_DESCRIPTION_CHARS);
+void decode_channel(std::span<const uint8_t, channel_size> d, idc_channel &c) {
+  c.channel = d[channel_offset_number];
+  filter_text(d.subspan<channel_offset_text, channel_text_size>(), c.text, IDC_CHANNEL_TEXT_CHARS);
+  c.multiplier = limn::load_le_f32(d, channel_offset_multiplier);
+  c.offset = limn::load_le_f32(d, channel_offset_offset);
+  filter_text(d.subspan<channel_offset_description, channel_description_size>(), c.description,
+              IDC_CHANNEL_DESCRIPTION_CHARS);
+}
+
+// Unlike every other number of the format, the block length is stored as two
+// 16-bit halves with the high half first, each half little-endian: header
+// bytes 2 to 5 hold bytes 2, 3, 0, 1 of the little-endian value. Read as one
+// little-endian word it would come out with its halves swapped.
+uint64_t block_length(std::span<const uint8_t, header_size> h) {
+  const uint64_t high = limn::load_le16(h, header_offset_length_high);
+  return (high << 16) | limn::load_le16(h, header_offset_length_low);
 }
 
 // The file seen as an endless byte stream: the source's bytes, then 0xFF.
@@ -72,32 +76,35 @@ class Cursor {
     take(n, [](std::span<const uint8_t>) {});
   }
 
-  // Small fixed fields: copied out, filler included.
-  template <size_t N>
-  std::array<uint8_t, N> take_fixed() {
-    std::array<uint8_t, N> out;
-    out.fill(0xFF);
+  // Small fixed fields and fixed parts of a body: copied out, filler
+  // included.
+  void take_into(std::span<uint8_t> out) {
+    std::fill(out.begin(), out.end(), 0xFF);
     size_t at = 0;
-    take(N, [&](std::span<const uint8_t> p) {
+    take(out.size(), [&](std::span<const uint8_t> p) {
       std::copy(p.begin(), p.end(), out.begin() + at);
       at += p.size();
     });
+  }
+  template <size_t N>
+  std::array<uint8_t, N> take_fixed() {
+    std::array<uint8_t, N> out;
+    take_into(out);
     return out;
   }
   uint8_t u8() { return take_fixed<1>()[0]; }
-  uint16_t u16() { return le16(take_fixed<2>().data()); }
-  uint32_t u32() { return le32(take_fixed<4>().data()); }
-  float f32() { return le_f32(take_fixed<4>().data()); }
+  float f32() { return limn::load_le_f32(take_fixed<4>().data()); }
 
   // The two check-sum bytes, outside the check sum and the block count.
   uint16_t check_word() {
-    std::array<uint8_t, 2> b{0xFF, 0xFF};
+    std::array<uint8_t, check_sum_size> b;
+    b.fill(0xFF);
     size_t at = 0;
-    consume(2, [&](std::span<const uint8_t> p) {
+    consume(b.size(), [&](std::span<const uint8_t> p) {
       std::copy(p.begin(), p.end(), b.begin() + at);
       at += p.size();
     });
-    return le16(b.data());
+    return limn::load_le16(b.data());
   }
 
   // Bytes of the file after the cursor, by its size.
@@ -162,7 +169,7 @@ class Walk {
   void battery();
 
   std::string counted_text() {
-    const uint16_t n = cursor_.u16();
+    const uint16_t n = limn::load_le16(cursor_.take_fixed<text_count_size>().data());
     std::string text;
     cursor_.take(n, [&text](std::span<const uint8_t> p) {
       for (uint8_t b : p)
@@ -193,21 +200,22 @@ bool Walk::identification() {
 }
 
 bool Walk::device_block() {
-  device_.version_minor = cursor_.u8();
-  device_.version_major = cursor_.u8();
-  device_.group = cursor_.u8();
-  device_.device_class = cursor_.u8();
-  device_.serial_no = cursor_.u32();
-  device_.water_level_config = cursor_.u8();
-  const uint8_t major = device_.version_major, minor = device_.version_minor;
-  device_.newer_layout = (major > 3 || (major == 3 && minor >= 10)) ? 1 : 0;
+  const auto f = cursor_.take_fixed<device_fixed_size>();
+  device_.version_minor = f[device_offset_version_minor];
+  device_.version_major = f[device_offset_version_major];
+  device_.group = f[device_offset_group];
+  device_.device_class = f[device_offset_class];
+  device_.serial_no = limn::load_le32(f, device_offset_serial);
+  device_.water_level_config = f[device_offset_water_level];
+  device_.newer_layout = newer_layout(device_.version_major, device_.version_minor) ? 1 : 0;
   copy_cut(counted_text(), device_.device_id, IDC_DEVICE_ID_CHARS);
   copy_cut(counted_text(), device_.comment, IDC_COMMENT_CHARS);
   return true;
 }
 
 bool Walk::data() {
-  const int32_t count = static_cast<int32_t>(cursor_.u32());
+  const auto f = cursor_.take_fixed<data_fixed_size>();
+  const int32_t count = static_cast<int32_t>(limn::load_le32(f, data_offset_count));
   device_.record_count = static_cast<uint32_t>(count);
   if (count < 0) {
     outcome_.record_count = count;
@@ -228,11 +236,11 @@ bool Walk::data() {
   for (int i = 0; i < IDC_SUMMARY_CHANNELS; ++i) summary_.word[IDC_SUMMARY_FIRST_CHANNEL + i] = 0;
   uint32_t row = 0;
   auto put = [&](const uint8_t *p) {
-    const uint8_t channel = p[8];
-    m[row] = le_f64(p) + ole_to_serial;
+    const uint8_t channel = p[record_offset_channel];
+    m[row] = limn::load_le_f64(p + record_offset_time) + ole_to_serial;
     m[rows + row] = channel;
-    m[2 * size_t(rows) + row] = le_f32(p + 12);
-    m[3 * size_t(rows) + row] = le32(p + 16);
+    m[2 * size_t(rows) + row] = limn::load_le_f32(p + record_offset_value);
+    m[3 * size_t(rows) + row] = limn::load_le32(p + record_offset_word);
     if (channel < IDC_SUMMARY_CHANNELS) summary_.word[IDC_SUMMARY_FIRST_CHANNEL + channel] = 1;
     ++row;
   };
@@ -267,8 +275,9 @@ bool Walk::data() {
 }
 
 bool Walk::channels() {
-  device_.available_channels = cursor_.u16();
-  const uint16_t count = cursor_.u16();
+  const auto f = cursor_.take_fixed<channels_fixed_size>();
+  device_.available_channels = limn::load_le16(f, channels_offset_mask);
+  const uint16_t count = limn::load_le16(f, channels_offset_count);
   device_.channel_count = count;
   if (count == 0) {
     sink_.clear_channels();
@@ -281,23 +290,24 @@ bool Walk::channels() {
       // Past the end every descriptor is the same run of filler bytes.
       std::array<uint8_t, channel_size> filler;
       filler.fill(0xFF);
-      decode_channel(filler.data(), list[i]);
+      decode_channel(filler, list[i]);
       std::fill(list + i + 1, list + count, list[i]);
       cursor_.skip(uint64_t(count - i) * channel_size);
       break;
     }
-    decode_channel(cursor_.take_fixed<channel_size>().data(), list[i]);
+    decode_channel(cursor_.take_fixed<channel_size>(), list[i]);
   }
   return true;
 }
 
 void Walk::configuration() {
-  for (uint32_t &w : device_.config) w = cursor_.u32();
-  const uint16_t mask = cursor_.u16();
+  const auto f = cursor_.take_fixed<config_fixed_size>();
+  for (size_t i = 0; i < config_word_count; ++i)
+    device_.config[i] = limn::load_le32(f, config_offset_words + config_word_size * i);
+  const uint16_t mask = limn::load_le16(f, config_offset_mask);
   device_.available_channels = mask;
-  // Bits 0x02..0x20 carry the ranges of P1, P2, T, TOB1 and TOB2.
-  for (int i = 0; i < IDC_RANGE_COUNT / 2; ++i) {
-    if (mask & (0x02u << i)) {
+  for (size_t i = 0; i < config_range_count; ++i) {
+    if (mask & (config_first_range_bit << i)) {
       device_.ranges[2 * i] = cursor_.f32();
       device_.ranges[2 * i + 1] = cursor_.f32();
     }
@@ -305,26 +315,32 @@ void Walk::configuration() {
 }
 
 void Walk::recording() {
-  summary_.word[IDC_SUMMARY_START_TIME] = cursor_.u32();
-  summary_.word[IDC_SUMMARY_STOP_VALUE] = cursor_.u32();
-  const uint32_t mode = cursor_.u32();
+  // The layout as the identification decoded so far selects it.
+  const RecordingLayout &layout = device_.newer_layout ? recording_newer : recording_older;
+  static_assert(recording_older.size <= recording_newer.size);
+  std::array<uint8_t, recording_newer.size> bytes;
+  const std::span<uint8_t> f = std::span(bytes).first(layout.size);
+  cursor_.take_into(f);
+  summary_.word[IDC_SUMMARY_START_TIME] = limn::load_le32(f, recording_offset_start);
+  summary_.word[IDC_SUMMARY_STOP_VALUE] = limn::load_le32(f, recording_offset_stop);
+  const uint32_t mode = limn::load_le32(f, recording_offset_mode);
   device_.record_mode = static_cast<uint16_t>(mode & 0xFFFF);
   device_.recorded_channels = static_cast<uint16_t>(mode >> 16);
-  device_.rec_values[0] = cursor_.f32();
-  device_.rec_values[1] = cursor_.f32();
+  device_.rec_values[0] = limn::load_le_f32(f, recording_offset_value1);
+  device_.rec_values[1] = limn::load_le_f32(f, recording_offset_value2);
   if (device_.newer_layout) {
-    device_.fix_counter = cursor_.u32();
-    device_.mod_counter = cursor_.u16();
+    device_.fix_counter = limn::load_le32(f, recording_offset_fix_counter);
+    device_.mod_counter = limn::load_le16(f, recording_offset_mod_counter);
   } else {
-    const uint32_t counters = cursor_.u32();
+    const uint32_t counters = limn::load_le32(f, recording_offset_packed_counters);
     device_.mod_counter = static_cast<uint16_t>(counters & 0xFFFF);
     device_.fix_counter = counters >> 16;
   }
-  const uint16_t channel_word = cursor_.u16();
+  const uint16_t channel_word = limn::load_le16(f, layout.offset_channel_word);
   device_.mod_channel_low = static_cast<uint8_t>(channel_word & 0xFF);
   device_.mod_channel = static_cast<uint8_t>(channel_word >> 8);
-  device_.fast_mod_counter = cursor_.u16();
-  device_.endless = cursor_.u8() == 1 ? 1 : 0;
+  device_.fast_mod_counter = limn::load_le16(f, layout.offset_fast_counter);
+  device_.endless = f[layout.offset_endless] == 1 ? 1 : 0;
 }
 
 void Walk::battery() {
@@ -335,13 +351,12 @@ void Walk::battery() {
 Outcome Walk::run() {
   // The size minus two, compared without sign: files shorter than two bytes
   // never reach the check sum.
-  const uint64_t check_at = static_cast<uint32_t>(static_cast<int64_t>(file_size_) - 2);
+  const uint64_t check_at = static_cast<uint32_t>(static_cast<int64_t>(file_size_) - int64_t{check_sum_size});
   uint64_t total = 0;
   for (;;) {
     const auto h = cursor_.take_fixed<header_size>();
-    const uint8_t type = h[0];
-    const uint64_t length = static_cast<uint64_t>(h[4]) | (static_cast<uint64_t>(h[5]) << 8) |
-                            (static_cast<uint64_t>(h[2]) << 16) | (static_cast<uint64_t>(h[3]) << 24);
+    const uint8_t type = h[header_offset_type];
+    const uint64_t length = block_length(h);
     bool go_on = true;
     switch (type) {
       case block_identification: go_on = identification(); break;

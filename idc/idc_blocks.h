@@ -8,6 +8,7 @@
 #ifndef LIMNOTRACE_IDC_BLOCKS_H
 #define LIMNOTRACE_IDC_BLOCKS_H
 
+#include "idc_layout.h"
 #include "idc_records.h"
 
 #include <cstdint>
@@ -16,27 +17,6 @@
 #include <string>
 
 namespace idc {
-
-// Block types.
-enum BlockType : uint8_t {
-  block_identification = 0,
-  block_device = 1,
-  block_data = 2,
-  block_channels = 3,
-  block_configuration = 4,
-  block_recording = 5,
-  block_level_conversion = 6,
-  block_compensation = 7,
-  block_battery = 8,
-  block_end = 255,
-};
-
-inline constexpr size_t header_size = 6;
-inline constexpr size_t record_size = 24;
-inline constexpr size_t channel_size = 60;
-inline constexpr size_t battery_filler = 40;
-inline constexpr double ole_to_serial = 693960.0;  // 30 Dec 1899 as a serial date
-inline constexpr char identification_marker[] = "Reader_ST";
 
 // Delivers a file's bytes in order, in chunks of any size.
 class ByteSource {

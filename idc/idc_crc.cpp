@@ -1,5 +1,7 @@
 #include "idc_crc.h"
 
+#include "limn/byte_order.h"
+
 #include <array>
 
 namespace idc {
@@ -66,7 +68,7 @@ uint16_t crc_update(uint16_t crc, std::span<const uint8_t> bytes) {
   const uint8_t *p = bytes.data();
   size_t n = bytes.size();
   while (n >= 8) {
-    const uint16_t x = static_cast<uint16_t>(crc ^ (p[0] | (p[1] << 8)));
+    const uint16_t x = static_cast<uint16_t>(crc ^ limn::load_le16(p));
     crc = static_cast<uint16_t>(tables[7][x & 0xFF] ^ tables[6][x >> 8] ^ tables[5][p[2]] ^
                                 tables[4][p[3]] ^ tables[3][p[4]] ^ tables[2][p[5]] ^
                                 tables[1][p[6]] ^ tables[0][p[7]]);

@@ -1,5 +1,7 @@
 #include "idc_info.h"
 
+#include "idc_layout.h"
+
 #include <bit>
 #include <cstdio>
 
@@ -7,22 +9,26 @@ namespace idc {
 namespace {
 
 uint8_t byte_of(uint32_t word, int n) { return static_cast<uint8_t>(word >> (8 * n)); }
-float word_float(const idc_device &d, int n) { return std::bit_cast<float>(d.config[n]); }
+float word_float(const idc_device &d, size_t n) { return std::bit_cast<float>(d.config[n]); }
+
+constexpr double seconds_per_day = 86400.0;
 
 }  // namespace
 
 LevelConversion level_conversion(const idc_device &device, float nan) {
-  const uint32_t w1 = device.config[1];
-  LevelConversion c{byte_of(w1, 3) != 0 ? "SG" : "VG", "", nan, nan, nan, nan, nan, nan};
-  const uint8_t mode = byte_of(w1, 2);
-  const bool computed = byte_of(w1, 3) > 1 || byte_of(w1, 1) != 0;
+  const uint32_t w1 = device.config[config_word_level];
+  const uint8_t type = byte_of(w1, level_byte_device_type);
+  LevelConversion c{type != 0 ? "SG" : "VG", "", nan, nan, nan, nan, nan, nan};
+  const uint8_t mode = byte_of(w1, level_byte_mode);
+  const bool computed = type > 1 || byte_of(w1, level_byte_computed) != 0;
   if (mode == 0) {
-    c.conversion = byte_of(w1, 0) == 1 ? "o" : "e";
+    c.conversion = byte_of(w1, level_byte_kind) == 1 ? "o" : "e";
     return c;
   }
   if (mode > 2) return c;
   c.conversion = mode == 1 ? "f" : "g";
-  const float w2 = word_float(device, 2), w5 = word_float(device, 5), w6 = word_float(device, 6);
+  const float w2 = word_float(device, config_word_depth), w5 = word_float(device, config_word_density),
+              w6 = word_float(device, config_word_pressure);
   c.water_density = w5;
   if (computed) {
     // Pressure in bar to metres of water, all in single precision.
@@ -33,8 +39,8 @@ LevelConversion level_conversion(const idc_device &device, float nan) {
     c.installation_depth = w2;
   }
   if (mode == 2) {
-    c.height_of_wellhead = word_float(device, 3);
-    c.offset = word_float(device, 4);
+    c.height_of_wellhead = word_float(device, config_word_wellhead);
+    c.offset = word_float(device, config_word_offset);
   }
   return c;
 }
@@ -45,6 +51,6 @@ std::string version_text(const idc_device &device) {
   return text;
 }
 
-double start_time_serial(uint32_t seconds) { return seconds / 86400.0 + serial_2000; }
+double start_time_serial(uint32_t seconds) { return seconds / seconds_per_day + serial_2000; }
 
 }  // namespace idc

@@ -37,7 +37,7 @@ std::unique_ptr<Read> decode(const Bytes &file, bool refuse_matrix = false, bool
 
 // Chunk boundaries anywhere (inside headers, fields, records) change nothing.
 void expect_same_in_chunks(const Bytes &file, const Read &whole) {
-  for (size_t chunk : {size_t(1), size_t(5), size_t(24), size_t(1000)}) {
+  for (size_t chunk : {size_t(1), size_t(5), idc::record_size, size_t(1000)}) {
     SCOPED_TRACE(testing::Message() << "chunk " << chunk);
     auto r = decode(file, false, false, chunk);
     ASSERT_EQ(r->outcome.status, whole.outcome.status);
@@ -65,7 +65,7 @@ void expect_as_reference(const Bytes &file) {
   if (want.records_past_end) {
     // Never decoded: the check sum decides, and a match is refused.
     EXPECT_EQ(got->result(), -1);
-    EXPECT_LE(uint64_t(got->sink.rows) * 24, file.size());
+    EXPECT_LE(uint64_t(got->sink.rows) * idc::record_size, file.size());
     if (want.result == -1) {
       EXPECT_EQ(got->message(), want.message.value_or("<untouched>"));
     } else {
@@ -122,7 +122,7 @@ TEST(IdcBlocks, CleanFileYieldsMatrixAndDeviceFields) {
   ASSERT_TRUE(r->sink.has_matrix);
   ASSERT_EQ(r->sink.rows, 3u);
   for (uint32_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(r->sink.at(i, 0), three_records[i].time + 693960.0);
+    EXPECT_EQ(r->sink.at(i, 0), three_records[i].time + idc::ole_to_serial);
     EXPECT_EQ(r->sink.at(i, 1), three_records[i].channel);
     EXPECT_EQ(r->sink.at(i, 2), static_cast<double>(three_records[i].value));
     EXPECT_EQ(r->sink.at(i, 3), static_cast<double>(three_records[i].word));
@@ -140,14 +140,14 @@ TEST(IdcBlocks, CleanFileYieldsMatrixAndDeviceFields) {
   EXPECT_STREQ(d.comment, "River gauge 12");
   EXPECT_EQ(d.record_count, 3u);
   EXPECT_EQ(r->summary.word[IDC_SUMMARY_HAS_DATA], 1u);
-  for (int c = 0; c < 15; ++c)
-    EXPECT_EQ(r->summary.word[7 + c], (c == 1 || c == 4 || c == 14) ? 1u : 0u) << c;
+  for (int c = 0; c < IDC_SUMMARY_CHANNELS; ++c)
+    EXPECT_EQ(r->summary.word[IDC_SUMMARY_FIRST_CHANNEL + c], (c == 1 || c == 4 || c == 14) ? 1u : 0u) << c;
   expect_as_reference(file);
 }
 
 TEST(IdcBlocks, EveryBlockTypeFillsItsFields) {
   Configuration config;
-  for (int i = 0; i < 12; ++i) config.words[i] = 0x01020304u * (i + 1);
+  for (size_t i = 0; i < idc::config_word_count; ++i) config.words[i] = 0x01020304u * (i + 1);
   config.mask = 0x2B;  // 0x01 (no range), P1, T, TOB2
   config.ranges = {-1, 1, 0, 0, -5, 45, 0, 0, 10, 20};
   Recording rec{7200, 99, 3, 0x12, 1.5f, 2.5f, 86400, 60, 0x77, 4, 30, 1, true};
@@ -165,7 +165,7 @@ TEST(IdcBlocks, EveryBlockTypeFillsItsFields) {
   auto r = decode(file);
   ASSERT_EQ(r->result(), 0) << r->message();
   const idc_device &d = r->device;
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(d.config[i], 0x01020304u * (i + 1));
+  for (size_t i = 0; i < idc::config_word_count; ++i) EXPECT_EQ(d.config[i], 0x01020304u * (i + 1));
   EXPECT_EQ(d.available_channels, 0x2B);  // the configuration comes later than the channel list
   const float ranges[10] = {-1, 1, 0, 0, -5, 45, 0, 0, 10, 20};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(d.ranges[i], ranges[i]) << i;
@@ -206,8 +206,8 @@ Bytes records_past_end_with_matching_sum() {
   w.block(0, identification_body("Reader_ST")).block(2, data_body(records, 1000));
   Bytes file = w.blocks();
   file.resize(file.size() - 2);
-  const uint64_t records_bytes = 1000 * 24;
-  const uint64_t present = 2 * 24 - 2 + 2;
+  const uint64_t records_bytes = 1000 * idc::record_size;
+  const uint64_t present = 2 * idc::record_size - 2 + 2;
   for (unsigned v = 0; v < 65536; ++v) {
     Bytes f = file;
     f.push_back(static_cast<uint8_t>(v));
@@ -332,7 +332,7 @@ TEST(IdcBlocks, TextsKeepOnlyPrintableBytesAndTheirLimits) {
   Device d = device_fields();
   d.device_id = "A\x1F" "B\xC4" "C\x7F";
   d.comment = std::string(500, 'c');
-  std::vector<Channel> ch{{2, std::string("T\x1F\xC4x"), 1, 0, std::string(41, 'd')}};
+  std::vector<Channel> ch{{2, std::string("T\x1F\xC4x"), 1, 0, std::string(idc::channel_description_size, 'd')}};
   FileWriter w;
   w.block(1, device_body(d)).block(3, channels_body(4, ch));
   const Bytes file = w.with_checksum();
@@ -341,7 +341,7 @@ TEST(IdcBlocks, TextsKeepOnlyPrintableBytesAndTheirLimits) {
   EXPECT_STREQ(r->device.device_id, "ABC\x7F");
   EXPECT_EQ(std::string(r->device.comment), std::string(447, 'c'));
   EXPECT_STREQ(r->sink.channels[0].text, "Tx");
-  EXPECT_EQ(std::string(r->sink.channels[0].description), std::string(41, 'd'));
+  EXPECT_EQ(std::string(r->sink.channels[0].description), std::string(IDC_CHANNEL_DESCRIPTION_CHARS, 'd'));
   d.device_id = std::string(70, 'i');
   auto r2 = decode(FileWriter().block(1, device_body(d)).with_checksum());
   EXPECT_EQ(std::string(r2->device.device_id), std::string(64, 'i'));
@@ -432,7 +432,8 @@ TEST(IdcBlocks, SecondDataBlockReplacesMatrixAndChannelMarks) {
   ASSERT_EQ(r->sink.rows, 2u);
   EXPECT_EQ(r->sink.at(1, 1), 200.0);
   EXPECT_EQ(r->device.record_count, 2u);
-  for (int c = 0; c < 15; ++c) EXPECT_EQ(r->summary.word[7 + c], 0u) << c;  // 15 and up mark nothing
+  for (int c = 0; c < IDC_SUMMARY_CHANNELS; ++c)
+    EXPECT_EQ(r->summary.word[IDC_SUMMARY_FIRST_CHANNEL + c], 0u) << c;  // 15 and up mark nothing
   EXPECT_EQ(r->summary.word[22], 0u);
   expect_as_reference(file);
 }

@@ -1,4 +1,5 @@
 #include "idc_info.h"
+#include "idc_layout.h"
 #include "idc_writer.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,12 @@ const float nan = std::bit_cast<float>(0x7FC00000u);
 
 idc_device device_with(uint32_t w1) {
   idc_device d{};
-  d.config[1] = w1;
-  d.config[2] = float_word(2.5f);
-  d.config[3] = float_word(3.5f);
-  d.config[4] = float_word(4.5f);
-  d.config[5] = float_word(1000.0f);
-  d.config[6] = float_word(0.0980665f);
+  d.config[idc::config_word_level] = w1;
+  d.config[idc::config_word_depth] = float_word(2.5f);
+  d.config[idc::config_word_wellhead] = float_word(3.5f);
+  d.config[idc::config_word_offset] = float_word(4.5f);
+  d.config[idc::config_word_density] = float_word(1000.0f);
+  d.config[idc::config_word_pressure] = float_word(0.0980665f);
   return d;
 }
 
@@ -63,8 +64,8 @@ TEST(IdcInfo, LevelConversionByModeAndCase) {
 
 TEST(IdcInfo, MeasuredValueIsComputedInSinglePrecision) {
   idc_device d = device_with(0x02010000);
-  d.config[5] = float_word(998.2f);
-  d.config[6] = float_word(0.3f);
+  d.config[idc::config_word_density] = float_word(998.2f);
+  d.config[idc::config_word_pressure] = float_word(0.3f);
   const float want = 0.3f * 100000.0f / (998.2f * 9.80665f);
   EXPECT_EQ(std::bit_cast<uint32_t>(idc::level_conversion(d, nan).measured_value), std::bit_cast<uint32_t>(want));
 }

@@ -1,5 +1,8 @@
 #include "idc_reference.h"
 
+#include "idc_layout.h"
+#include "limn/byte_order.h"
+
 #include <bit>
 #include <cstring>
 
@@ -61,21 +64,24 @@ ReferenceResult reference_read(std::span<const uint8_t> file, uint64_t cap) {
   std::memset(&r.summary, 0, sizeof r.summary);
   Reader in{file, r, cap};
   idc_device &d = r.device;
-  const uint64_t check_at = static_cast<uint32_t>(static_cast<int64_t>(file.size()) - 2);
+  const uint64_t check_at = static_cast<uint32_t>(static_cast<int64_t>(file.size()) - int64_t{idc::check_sum_size});
   uint64_t total = 0;
   for (;;) {
-    uint8_t h[6];
+    uint8_t h[idc::header_size];
     for (uint8_t &b : h) b = in.get();
-    const uint64_t length = h[4] | (h[5] << 8) | (uint64_t(h[2]) << 16) | (uint64_t(h[3]) << 24);
-    switch (h[0]) {
-      case 0:
-        if (in.counted(SIZE_MAX).find("Reader_ST") == std::string::npos) {
+    // High half first.
+    const uint64_t length = (uint64_t{limn::load_le16(h + idc::header_offset_length_high)} << 16) |
+                            limn::load_le16(h + idc::header_offset_length_low);
+    const uint64_t whole = length + idc::header_size;
+    switch (h[idc::header_offset_type]) {
+      case idc::block_identification:
+        if (in.counted(SIZE_MAX).find(idc::identification_marker) == std::string::npos) {
           r.result = -1;
           r.message = "File is invalid!!!";
           return r;
         }
         break;
-      case 1: {
+      case idc::block_device: {
         d.version_minor = in.get();
         d.version_major = in.get();
         d.group = in.get();
@@ -87,38 +93,35 @@ ReferenceResult reference_read(std::span<const uint8_t> file, uint64_t cap) {
         put_text(d.comment, in.counted(IDC_COMMENT_CHARS));
         break;
       }
-      case 2: {
+      case idc::block_data: {
         const int32_t n = static_cast<int32_t>(in.get_n(4));
         d.record_count = static_cast<uint32_t>(n);
-        if (n < 0 || uint64_t(n) * 24 > cap) {
+        if (n < 0 || uint64_t(n) * idc::record_size > cap) {
           r.beyond_cap = true;
           return r;
         }
-        if (in.pos + uint64_t(n) * 24 > file.size()) r.records_past_end = true;
+        if (in.pos + uint64_t(n) * idc::record_size > file.size()) r.records_past_end = true;
         r.has_matrix = true;
         r.rows = static_cast<uint32_t>(n);
-        r.matrix.assign(size_t(n) * 4, 0.0);
-        for (int c = 7; c <= 21; ++c) r.summary.word[c] = 0;
+        r.matrix.assign(size_t(n) * IDC_MATRIX_COLUMNS, 0.0);
+        for (int c = 0; c < IDC_SUMMARY_CHANNELS; ++c) r.summary.word[IDC_SUMMARY_FIRST_CHANNEL + c] = 0;
         for (int32_t i = 0; i < n; ++i) {
-          uint8_t rec[24];
+          uint8_t rec[idc::record_size];
           for (uint8_t &b : rec) b = in.get();
-          uint64_t t = 0;
-          for (int k = 7; k >= 0; --k) t = (t << 8) | rec[k];
-          uint32_t v = 0, w = 0;
-          for (int k = 3; k >= 0; --k) v = (v << 8) | rec[12 + k], w = (w << 8) | rec[16 + k];
-          r.matrix[i] = std::bit_cast<double>(t) + 693960.0;
-          r.matrix[n + i] = rec[8];
-          r.matrix[2 * size_t(n) + i] = std::bit_cast<float>(v);
-          r.matrix[3 * size_t(n) + i] = w;
-          if (rec[8] < 15) r.summary.word[7 + rec[8]] = 1;
+          const uint8_t channel = rec[idc::record_offset_channel];
+          r.matrix[i] = limn::load_le_f64(rec + idc::record_offset_time) + idc::ole_to_serial;
+          r.matrix[n + i] = channel;
+          r.matrix[2 * size_t(n) + i] = limn::load_le_f32(rec + idc::record_offset_value);
+          r.matrix[3 * size_t(n) + i] = limn::load_le32(rec + idc::record_offset_word);
+          if (channel < IDC_SUMMARY_CHANNELS) r.summary.word[IDC_SUMMARY_FIRST_CHANNEL + channel] = 1;
         }
-        r.summary.word[1] = 1;
+        r.summary.word[IDC_SUMMARY_HAS_DATA] = 1;
         break;
       }
-      case 3: {
+      case idc::block_channels: {
         d.available_channels = static_cast<uint16_t>(in.get_n(2));
         d.channel_count = static_cast<uint16_t>(in.get_n(2));
-        if (uint64_t(d.channel_count) * 60 > cap) {
+        if (uint64_t(d.channel_count) * idc::channel_size > cap) {
           r.beyond_cap = true;
           return r;
         }
@@ -127,28 +130,29 @@ ReferenceResult reference_read(std::span<const uint8_t> file, uint64_t cap) {
         std::memset(&zero, 0, sizeof zero);
         r.channels.assign(d.channel_count, zero);
         for (idc_channel &c : r.channels) {
+          const uint64_t start = in.block;
           c.channel = in.get();
-          put_text(c.text, in.text(7, 7));
+          put_text(c.text, in.text(idc::channel_text_size, IDC_CHANNEL_TEXT_CHARS));
           c.multiplier = in.f32();
           c.offset = in.f32();
-          put_text(c.description, in.text(41, 41));
-          in.get_n(3);
+          put_text(c.description, in.text(idc::channel_description_size, IDC_CHANNEL_DESCRIPTION_CHARS));
+          while (in.block < start + idc::channel_size) in.get();
         }
         break;
       }
-      case 4: {
+      case idc::block_configuration: {
         for (uint32_t &w : d.config) w = in.get_n(4);
         d.available_channels = static_cast<uint16_t>(in.get_n(2));
-        for (int i = 0; i < 5; ++i)
-          if (d.available_channels & (2 << i)) {
+        for (size_t i = 0; i < idc::config_range_count; ++i)
+          if (d.available_channels & (idc::config_first_range_bit << i)) {
             d.ranges[2 * i] = in.f32();
             d.ranges[2 * i + 1] = in.f32();
           }
         break;
       }
-      case 5: {
-        r.summary.word[5] = in.get_n(4);
-        r.summary.word[6] = in.get_n(4);
+      case idc::block_recording: {
+        r.summary.word[IDC_SUMMARY_START_TIME] = in.get_n(4);
+        r.summary.word[IDC_SUMMARY_STOP_VALUE] = in.get_n(4);
         d.record_mode = static_cast<uint16_t>(in.get_n(2));
         d.recorded_channels = static_cast<uint16_t>(in.get_n(2));
         d.rec_values[0] = in.f32();
@@ -166,26 +170,28 @@ ReferenceResult reference_read(std::span<const uint8_t> file, uint64_t cap) {
         d.endless = in.get() == 1;
         break;
       }
-      case 6: d.water_level_converted = in.get() == 1; break;
-      case 7: d.air_pressure_compensated = in.get() == 1; break;
-      case 8:
+      case idc::block_level_conversion: d.water_level_converted = in.get() == 1; break;
+      case idc::block_compensation: d.air_pressure_compensated = in.get() == 1; break;
+      case idc::block_battery:
         d.battery_capacity = in.get();
-        for (int i = 0; i < 40; ++i) in.get();
+        for (size_t i = 0; i < idc::battery_filler; ++i) in.get();
         break;
-      case 255: r.result = 0; return r;
+      case idc::block_end: r.result = 0; return r;
       default: break;
     }
     if (r.beyond_cap) return r;
-    if (in.block > length + 6) r.message = "Data block is too short";
-    if (length + 6 > in.block + cap) {
+    if (in.block > whole) r.message = "Data block is too short";
+    if (whole > in.block + cap) {
       r.beyond_cap = true;
       return r;
     }
-    while (in.block < length + 6) in.get();
+    while (in.block < whole) in.get();
     total += in.block;
     in.block = 0;
     if (total >= check_at) {
-      const uint16_t stored = static_cast<uint16_t>(in.raw() | (in.raw() << 8));
+      uint8_t check[idc::check_sum_size];
+      for (uint8_t &b : check) b = in.raw();
+      const uint16_t stored = limn::load_le16(check);
       if (stored == in.crc) {
         r.result = 0;
       } else {

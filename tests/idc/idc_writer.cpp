@@ -1,5 +1,8 @@
 #include "idc_writer.h"
 
+#include "idc_layout.h"
+#include "limn/byte_order.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -15,19 +18,18 @@ uint16_t crc16_bitwise(std::span<const uint8_t> bytes) {
   return crc;
 }
 
-void put16(Bytes &b, uint16_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
+namespace {
+// n more bytes at the end of b, for the caller to fill.
+uint8_t *grow(Bytes &b, size_t n) {
+  b.resize(b.size() + n);
+  return b.data() + b.size() - n;
 }
-void put32(Bytes &b, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void put_f32(Bytes &b, float v) { put32(b, std::bit_cast<uint32_t>(v)); }
-void put_f64(Bytes &b, double v) {
-  const uint64_t u = std::bit_cast<uint64_t>(v);
-  put32(b, static_cast<uint32_t>(u));
-  put32(b, static_cast<uint32_t>(u >> 32));
-}
+}  // namespace
+
+void put16(Bytes &b, uint16_t v) { limn::store_le16(grow(b, 2), v); }
+void put32(Bytes &b, uint32_t v) { limn::store_le32(grow(b, 4), v); }
+void put_f32(Bytes &b, float v) { limn::store_le_f32(grow(b, 4), v); }
+void put_f64(Bytes &b, double v) { limn::store_le_f64(grow(b, 8), v); }
 float word_float(uint32_t word) { return std::bit_cast<float>(word); }
 uint32_t float_word(float value) { return std::bit_cast<uint32_t>(value); }
 
@@ -62,7 +64,7 @@ Bytes data_body(std::span<const Record> records, std::optional<int32_t> count) {
   for (const Record &r : records) {
     put_f64(b, r.time);
     b.push_back(r.channel);
-    b.insert(b.end(), {0xAA, 0xBB, 0xCC});
+    b.insert(b.end(), {0xAA, 0xBB, 0xCC});  // up to the value
     put_f32(b, r.value);
     put32(b, r.word);
     put32(b, 0xDDEEFF00u);
@@ -76,11 +78,11 @@ Bytes channels_body(uint16_t mask, std::span<const Channel> channels, std::optio
   put16(b, count.value_or(static_cast<uint16_t>(channels.size())));
   for (const Channel &c : channels) {
     b.push_back(c.channel);
-    put_fixed(b, c.text, 7);
+    put_fixed(b, c.text, idc::channel_text_size);
     put_f32(b, c.multiplier);
     put_f32(b, c.offset);
-    put_fixed(b, c.description, 41);
-    b.insert(b.end(), {0x11, 0x22, 0x33});
+    put_fixed(b, c.description, idc::channel_description_size);
+    b.insert(b.end(), {0x11, 0x22, 0x33});  // up to the descriptor's size
   }
   return b;
 }
@@ -89,8 +91,8 @@ Bytes configuration_body(const Configuration &c) {
   Bytes b;
   for (uint32_t w : c.words) put32(b, w);
   put16(b, c.mask);
-  for (int i = 0; i < 5; ++i) {
-    if (c.mask & (0x02u << i)) {
+  for (size_t i = 0; i < idc::config_range_count; ++i) {
+    if (c.mask & (idc::config_first_range_bit << i)) {
       put_f32(b, c.ranges[2 * i]);
       put_f32(b, c.ranges[2 * i + 1]);
     }
@@ -120,15 +122,18 @@ Bytes recording_body(const Recording &r) {
 
 Bytes battery_body(uint8_t capacity) {
   Bytes b{capacity};
-  b.insert(b.end(), 40, 0x5A);
+  b.insert(b.end(), idc::battery_filler, 0x5A);
   return b;
 }
 
 FileWriter &FileWriter::block(uint8_t type, const Bytes &body, std::optional<uint32_t> length, uint8_t spare) {
   const uint32_t l = length.value_or(static_cast<uint32_t>(body.size()));
+  uint8_t *h = grow(bytes_, idc::header_size);
+  h[idc::header_offset_type] = type;
+  h[idc::header_offset_spare] = spare;
   // Two 16-bit halves, high half first, each little-endian.
-  bytes_.insert(bytes_.end(), {type, spare, static_cast<uint8_t>(l >> 16), static_cast<uint8_t>(l >> 24),
-                               static_cast<uint8_t>(l), static_cast<uint8_t>(l >> 8)});
+  limn::store_le16(h + idc::header_offset_length_high, static_cast<uint16_t>(l >> 16));
+  limn::store_le16(h + idc::header_offset_length_low, static_cast<uint16_t>(l));
   bytes_.insert(bytes_.end(), body.begin(), body.end());
   return *this;
 }
@@ -177,15 +182,15 @@ Bytes sample_file(uint32_t records) {
       data.push_back({t, 4, static_cast<float>(9.0 + 1.5 * std::sin(phase - 0.8)), i});
   }
   FileWriter w;
-  w.block(0, identification_body("Keller Reader_ST file"))
-      .block(1, device_body(device))
-      .block(3, channels_body(0x12, channels))
-      .block(4, configuration_body(config))
-      .block(5, recording_body(rec))
-      .block(6, {1})
-      .block(7, {0})
-      .block(8, battery_body(87))
-      .block(2, data_body(data));
+  w.block(idc::block_identification, identification_body("Keller Reader_ST file"))
+      .block(idc::block_device, device_body(device))
+      .block(idc::block_channels, channels_body(0x12, channels))
+      .block(idc::block_configuration, configuration_body(config))
+      .block(idc::block_recording, recording_body(rec))
+      .block(idc::block_level_conversion, {1})
+      .block(idc::block_compensation, {0})
+      .block(idc::block_battery, battery_body(87))
+      .block(idc::block_data, data_body(data));
   return w.with_checksum();
 }
 

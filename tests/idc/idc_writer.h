@@ -4,6 +4,8 @@
 #ifndef LIMNOTRACE_TEST_IDC_WRITER_H
 #define LIMNOTRACE_TEST_IDC_WRITER_H
 
+#include "idc_layout.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -35,15 +37,15 @@ struct Record {
 
 struct Channel {
   uint8_t channel = 0;
-  std::string text;          // written into 7 bytes, zero padded
+  std::string text;          // written into idc::channel_text_size bytes, zero padded
   float multiplier = 1, offset = 0;
-  std::string description;   // written into 41 bytes, zero padded
+  std::string description;   // written into idc::channel_description_size bytes, zero padded
 };
 
 struct Configuration {
-  std::array<uint32_t, 12> words{};
+  std::array<uint32_t, idc::config_word_count> words{};
   uint16_t mask = 0;
-  std::array<float, 10> ranges{};  // only the pairs whose mask bit is set are written
+  std::array<float, 2 * idc::config_range_count> ranges{};  // only the pairs whose mask bit is set are written
 };
 
 struct Recording {

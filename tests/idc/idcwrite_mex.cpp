@@ -132,8 +132,8 @@ Bytes body_of(const mxArray *s, int type) {
     case 4: {
       Configuration c;
       const auto w = nums(s, "words"), r = nums(s, "ranges");
-      for (size_t i = 0; i < w.size() && i < 12; ++i) c.words[i] = as<uint32_t>(w[i]);
-      for (size_t i = 0; i < r.size() && i < 10; ++i) c.ranges[i] = static_cast<float>(r[i]);
+      for (size_t i = 0; i < w.size() && i < c.words.size(); ++i) c.words[i] = as<uint32_t>(w[i]);
+      for (size_t i = 0; i < r.size() && i < c.ranges.size(); ++i) c.ranges[i] = static_cast<float>(r[i]);
       c.mask = as<uint16_t>(num(s, "mask"));
       return configuration_body(c);
     }

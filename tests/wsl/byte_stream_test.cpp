@@ -1,5 +1,7 @@
 #include "byte_stream.h"
 
+#include "limn/byte_order.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -23,10 +25,10 @@ TEST(ByteStream, ReadsBigEndianFieldsInSequence) {
 
 TEST(ByteStream, LittleEndianHelpers) {
   const Bytes b = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
-  EXPECT_EQ(LoadLE16(b.data()), 0x0201);
-  EXPECT_EQ(LoadLE32(b.data()), 0x04030201u);
-  EXPECT_EQ(LoadLE64(b.data()), 0x0807060504030201ull);
-  EXPECT_EQ(LoadBE64(b.data()), 0x0102030405060708ull);
+  EXPECT_EQ(limn::load_le16(b.data()), 0x0201);
+  EXPECT_EQ(limn::load_le32(b.data()), 0x04030201u);
+  EXPECT_EQ(limn::load_le64(b.data()), 0x0807060504030201ull);
+  EXPECT_EQ(limn::load_be64(b.data()), 0x0102030405060708ull);
 }
 
 // Each read with one byte too few: zero value, position unchanged.

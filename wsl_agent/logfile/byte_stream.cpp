@@ -1,5 +1,7 @@
 #include "byte_stream.h"
 
+#include "limn/byte_order.h"
+
 namespace wsl {
 
 const std::uint8_t* ByteStream::Take(std::size_t n) {
@@ -16,31 +18,31 @@ std::uint8_t ByteStream::ReadU8() {
 
 std::uint16_t ByteStream::ReadU16() {
   const std::uint8_t* p = Take(2);
-  return p ? LoadBE16(p) : 0;
+  return p ? limn::load_be16(p) : 0;
 }
 
 std::uint32_t ByteStream::ReadU32() {
   const std::uint8_t* p = Take(4);
-  return p ? LoadBE32(p) : 0;
+  return p ? limn::load_be32(p) : 0;
 }
 
 float ByteStream::ReadFloat() {
   const std::uint8_t* p = Take(4);
-  return p ? LoadBEFloat(p) : 0.0f;
+  return p ? limn::load_be_f32(p) : 0.0f;
 }
 
 double ByteStream::ReadDouble() {
   const std::uint8_t* p = Take(8);
-  return p ? LoadBEDouble(p) : 0.0;
+  return p ? limn::load_be_f64(p) : 0.0;
 }
 
 Guid ByteStream::ReadGuid() {
   Guid g;
   const std::uint8_t* p = Take(16);
   if (!p) return g;
-  g.data1 = LoadBE32(p);
-  g.data2 = LoadBE16(p + 4);
-  g.data3 = LoadBE16(p + 6);
+  g.data1 = limn::load_be32(p);
+  g.data2 = limn::load_be16(p + 4);
+  g.data3 = limn::load_be16(p + 6);
   for (int i = 0; i < 8; ++i) g.data4[i] = p[8 + i];
   return g;
 }
@@ -50,7 +52,7 @@ std::u16string ByteStream::ReadFixedText(std::size_t units) {
   if (units > remaining() / 2) return text;
   const std::uint8_t* p = Take(units * 2);
   for (std::size_t i = 0; i < units; ++i) {
-    const char16_t unit = static_cast<char16_t>(LoadBE16(p + 2 * i));
+    const char16_t unit = static_cast<char16_t>(limn::load_be16(p + 2 * i));
     if (unit != 0) text.push_back(unit);
   }
   return text;
@@ -73,28 +75,28 @@ LogStatus ByteStream::ReadU8(std::uint8_t& out) {
 LogStatus ByteStream::ReadU16(std::uint16_t& out) {
   const std::uint8_t* p = Take(2);
   if (!p) return kStatusFail;
-  out = LoadBE16(p);
+  out = limn::load_be16(p);
   return kStatusOk;
 }
 
 LogStatus ByteStream::ReadU32(std::uint32_t& out) {
   const std::uint8_t* p = Take(4);
   if (!p) return kStatusFail;
-  out = LoadBE32(p);
+  out = limn::load_be32(p);
   return kStatusOk;
 }
 
 LogStatus ByteStream::ReadFloat(float& out) {
   const std::uint8_t* p = Take(4);
   if (!p) return kStatusFail;
-  out = LoadBEFloat(p);
+  out = limn::load_be_f32(p);
   return kStatusOk;
 }
 
 LogStatus ByteStream::ReadDouble(double& out) {
   const std::uint8_t* p = Take(8);
   if (!p) return kStatusFail;
-  out = LoadBEDouble(p);
+  out = limn::load_be_f64(p);
   return kStatusOk;
 }
 

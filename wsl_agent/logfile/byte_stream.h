@@ -1,12 +1,11 @@
 // Bounded reads over one byte span. Everything inside a WSL section is
-// big-endian; the outer binary header is little-endian (Load*LE helpers).
+// big-endian; the outer binary header is little-endian (limn::load_le*).
 // A read that needs more bytes than remain yields 0 (0.0, an all-zero GUID,
 // an empty text) and leaves the position where it was; the status-returning
 // forms report the same case as kStatusFail. The stream never owns its bytes:
 // the span must outlive it.
 #pragma once
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -24,29 +23,6 @@ struct Guid {
   std::uint8_t data4[8] = {};
   bool operator==(const Guid&) const = default;
 };
-
-inline std::uint16_t LoadBE16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-inline std::uint32_t LoadBE32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
-         std::uint32_t{p[3]};
-}
-inline std::uint64_t LoadBE64(const std::uint8_t* p) {
-  return (std::uint64_t{LoadBE32(p)} << 32) | LoadBE32(p + 4);
-}
-inline std::uint16_t LoadLE16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t LoadLE32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-inline std::uint64_t LoadLE64(const std::uint8_t* p) {
-  return std::uint64_t{LoadLE32(p)} | (std::uint64_t{LoadLE32(p + 4)} << 32);
-}
-inline float LoadBEFloat(const std::uint8_t* p) { return std::bit_cast<float>(LoadBE32(p)); }
-inline double LoadBEDouble(const std::uint8_t* p) { return std::bit_cast<double>(LoadBE64(p)); }
 
 class ByteStream {
  public:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "byte_stream.h"
+#include "limn/byte_order.h"
 
 namespace wsl {
 
@@ -86,13 +87,13 @@ void DecodeRecords(const std::uint8_t* p, std::size_t first, std::size_t count, 
                    RecordTable& table) {
   for (std::size_t r = first; r < first + count; ++r) {
     LogTime& t = table.time(r);
-    t.seconds = LoadBE32(p);
-    t.fraction = LoadBE16(p + 4);
+    t.seconds = limn::load_be32(p);
+    t.fraction = limn::load_be16(p + 4);
     p += kRecordTimeSize;
     float* values = table.value_row(r);
     std::uint8_t* statuses = table.status_row(r);
     for (std::uint16_t c = 0; c < channels; ++c, p += kRecordValueSize) {
-      values[c] = LoadBEFloat(p);
+      values[c] = limn::load_be_f32(p);
       statuses[c] = p[4];
     }
   }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "byte_stream.h"
+#include "limn/byte_order.h"
 #include "limn/fileio.h"
 #include "log_time.h"
 
@@ -47,7 +48,7 @@ class MemoryAdapter final : public SourceAdapter {
 std::u16string HeaderText(const std::vector<std::uint8_t>& bytes) {
   std::u16string text;
   for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const char16_t unit = static_cast<char16_t>(LoadLE16(bytes.data() + i));
+    const char16_t unit = static_cast<char16_t>(limn::load_le16(bytes.data() + i));
     if (unit == 0) break;
     text.push_back(unit);
   }
@@ -283,11 +284,11 @@ bool LogFileSource::ReadBinaryHeader() {
   if (!in.ReadAt(0, sizeof fixed, fixed)) return false;
   if (std::memcmp(fixed, kBinarySignature, kBinarySignatureSize) != 0) return false;
   const std::int64_t positions[3] = {
-      static_cast<std::int64_t>(LoadLE64(fixed + kBinaryOffsetConfigurationPos)),
-      static_cast<std::int64_t>(LoadLE64(fixed + kBinaryOffsetNotesPos)),
-      static_cast<std::int64_t>(LoadLE64(fixed + kBinaryOffsetDataPos))};
-  file_time_ = LoadLE64(fixed + kBinaryOffsetFileTime);
-  const std::uint32_t length1 = LoadLE32(fixed + kBinaryOffsetText1Length);
+      static_cast<std::int64_t>(limn::load_le64(fixed + kBinaryOffsetConfigurationPos)),
+      static_cast<std::int64_t>(limn::load_le64(fixed + kBinaryOffsetNotesPos)),
+      static_cast<std::int64_t>(limn::load_le64(fixed + kBinaryOffsetDataPos))};
+  file_time_ = limn::load_le64(fixed + kBinaryOffsetFileTime);
+  const std::uint32_t length1 = limn::load_le32(fixed + kBinaryOffsetText1Length);
 
   std::uint64_t at = kBinaryFixedHeaderSize;
   if (length1 > 0) {
@@ -299,7 +300,7 @@ bool LogFileSource::ReadBinaryHeader() {
   }
   std::uint8_t word[4];
   if (!in.ReadAt(at, 4, word)) return false;
-  const std::uint32_t length2 = LoadLE32(word);
+  const std::uint32_t length2 = limn::load_le32(word);
   at += 4;
   if (length2 >= 1 && length2 <= kBinaryText2MaxLength) {
     std::vector<std::uint8_t> text(length2);
@@ -317,7 +318,7 @@ bool LogFileSource::ReadBinaryHeader() {
     if (pos > in.Size() || !in.ReadAt(pos + skip, 8, length)) return false;
     Section& s = *sections[i];
     s.present = true;
-    s.length = LoadLE64(length) & 0xFFFFFFFFu;
+    s.length = limn::load_le64(length) & 0xFFFFFFFFu;
     s.start = static_cast<std::int64_t>(pos + skip + 8);
   }
   return true;

@@ -1,9 +1,10 @@
 #include "wsl_writer.h"
 
-#include <bit>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+
+#include "limn/byte_order.h"
 
 namespace wsl::testing {
 
@@ -11,15 +12,26 @@ BeWriter& BeWriter::U8(std::uint8_t v) {
   bytes_.push_back(v);
   return *this;
 }
-BeWriter& BeWriter::U16(std::uint16_t v) { return U8(static_cast<std::uint8_t>(v >> 8)).U8(static_cast<std::uint8_t>(v)); }
+BeWriter& BeWriter::U16(std::uint16_t v) {
+  limn::store_be16(Grow(2), v);
+  return *this;
+}
 BeWriter& BeWriter::U32(std::uint32_t v) {
-  return U16(static_cast<std::uint16_t>(v >> 16)).U16(static_cast<std::uint16_t>(v));
+  limn::store_be32(Grow(4), v);
+  return *this;
 }
 BeWriter& BeWriter::U64(std::uint64_t v) {
-  return U32(static_cast<std::uint32_t>(v >> 32)).U32(static_cast<std::uint32_t>(v));
+  limn::store_be64(Grow(8), v);
+  return *this;
 }
-BeWriter& BeWriter::Float(float v) { return U32(std::bit_cast<std::uint32_t>(v)); }
-BeWriter& BeWriter::Double(double v) { return U64(std::bit_cast<std::uint64_t>(v)); }
+BeWriter& BeWriter::Float(float v) {
+  limn::store_be_f32(Grow(4), v);
+  return *this;
+}
+BeWriter& BeWriter::Double(double v) {
+  limn::store_be_f64(Grow(8), v);
+  return *this;
+}
 BeWriter& BeWriter::FixedText(const std::u16string& text, std::size_t units) {
   for (std::size_t i = 0; i < units; ++i) U16(i < text.size() ? text[i] : 0);
   return *this;
@@ -36,6 +48,10 @@ BeWriter& BeWriter::Calendar(const SystemTime& t) {
 BeWriter& BeWriter::Raw(std::span<const std::uint8_t> bytes) {
   bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
   return *this;
+}
+std::uint8_t* BeWriter::Grow(std::size_t n) {
+  bytes_.resize(bytes_.size() + n);
+  return bytes_.data() + bytes_.size() - n;
 }
 
 // ---- configuration ----
@@ -183,11 +199,11 @@ Bytes CalibrationExpiredPayload(std::uint32_t serial, const SystemTime& date) {
 
 namespace {
 
+// The low `size` bytes of v, least significant first.
 void PutLE(Bytes& out, std::uint64_t v, int size) {
-  for (int i = 0; i < size; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void SetLE(Bytes& out, std::size_t at, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  std::uint8_t bytes[8];
+  limn::store_le64(bytes, v);
+  out.insert(out.end(), bytes, bytes + size);
 }
 void PutUtf16LE(Bytes& out, const std::u16string& text) {
   for (char16_t c : text) PutLE(out, c, 2);
@@ -221,7 +237,7 @@ Bytes BinaryFile(const BinaryFields& f) {
   const std::optional<std::int64_t>* overrides[3] = {&f.configuration_position, &f.notes_position,
                                                      &f.data_position};
   for (int i = 0; i < 3; ++i) {
-    SetLE(out, 26 + 8 * i, static_cast<std::uint64_t>(overrides[i]->value_or(positions[i])));
+    limn::store_le64(out.data() + 26 + 8 * i, static_cast<std::uint64_t>(overrides[i]->value_or(positions[i])));
   }
   return out;
 }

@@ -37,6 +37,9 @@ class BeWriter {
   Bytes Take() { return std::move(bytes_); }
 
  private:
+  // n more bytes at the end, for the caller to fill.
+  std::uint8_t* Grow(std::size_t n);
+
   Bytes bytes_;
 };
 
