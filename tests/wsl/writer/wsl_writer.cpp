@@ -110,7 +110,7 @@ Bytes DataSection(const DataFields& f) {
   BeWriter w;
   w.U16(f.version).U16(f.type_id).U32(f.serial).FixedText(f.device_name, 32).U16(f.firmware);
   w.FixedText(f.site_name, 32).Double(f.latitude).Double(f.longitude).Double(f.elevation);
-  w.U16(n).U16(f.record_size.value_or(static_cast<std::uint16_t>(6 + 5 * n)));
+  w.U16(n).U16(f.record_size.value_or(static_cast<std::uint16_t>(RecordSize(n))));
   for (const ChannelFields& c : f.channels) {
     w.U16(c.sensor_id).U32(c.sensor_serial).U16(c.parameter_id).U16(c.units_id);
   }
@@ -119,6 +119,39 @@ Bytes DataSection(const DataFields& f) {
     for (const auto& [value, status] : r.values) w.Float(value).U8(status);
   }
   return w.Take();
+}
+
+DataFields LoggerData(std::size_t channels, std::size_t records) {
+  DataFields d;
+  d.type_id = 16;
+  d.serial = 123456;
+  d.device_name = u"Troll 500";
+  d.firmware = 215;
+  d.site_name = u"North Pond";
+  d.latitude = 47.5;
+  d.longitude = -8.25;
+  d.elevation = 410.0;
+  for (std::size_t c = 0; c < channels; ++c) {
+    if (c == 0) {
+      d.channels.push_back({0, 0, 2, 17});  // pressure in PSI
+    } else if (c == 1) {
+      d.channels.push_back({34, 999, 1, 1});  // temperature in Celsius
+    } else {
+      d.channels.push_back({static_cast<std::uint16_t>(34 + c), static_cast<std::uint32_t>(999 + c),
+                            static_cast<std::uint16_t>(c + 1), 1});
+    }
+  }
+  d.records.resize(records);
+  for (std::size_t r = 0; r < records; ++r) {
+    RecordFields& rec = d.records[r];
+    rec.time = LogTime{kLogStart.seconds + 60 * static_cast<std::uint32_t>(r), 0x8000};
+    rec.values.reserve(channels);
+    for (std::size_t c = 0; c < channels; ++c) {
+      const float v = c == 0 ? 10.0f + r : c == 1 ? 4.5f - r : static_cast<float>(r + c);
+      rec.values.push_back({v, c == 0 ? static_cast<std::uint8_t>(r) : std::uint8_t{0}});
+    }
+  }
+  return d;
 }
 
 // ---- notes ----
