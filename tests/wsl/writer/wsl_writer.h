@@ -19,9 +19,14 @@ using Bytes = std::vector<std::uint8_t>;
 // 2013-01-01 00:00:00 UTC, a Tuesday: where the written logs start.
 inline constexpr LogTime kLogStart{1356998400, 0};
 
-// Sizes in the data section that tests reach into, stated here on their own
-// rather than taken from the reader, so that a wrong size there shows.
-inline constexpr std::size_t kDataFixedBytes = 166;  // device header
+// Sizes that tests reach into, stated here on their own rather than taken
+// from the reader, so that a wrong size there shows.
+inline constexpr std::size_t kNameUnits = 32;  // log, tag, device and site names
+inline constexpr std::size_t kNameBytes = 2 * kNameUnits;
+inline constexpr std::size_t kTagBlockHeaderBytes = 4;          // version, count
+inline constexpr std::size_t kTagHeaderBytes = kNameBytes + 4;  // name, type, value length
+inline constexpr std::size_t kBinaryHeaderBytes = 66;           // signature to L2, both texts empty
+inline constexpr std::size_t kDataFixedBytes = 166;             // device header
 inline constexpr std::size_t kChannelHeaderBytes = 10;
 inline constexpr std::size_t kRecordTimeBytes = 6;
 inline constexpr std::size_t kRecordValueBytes = 5;  // float and status byte
