@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "limn/utf_text.h"
 #include "log_reader.h"
+#include "temp_folder.h"
 #include "wsl_writer.h"
 
 namespace {
@@ -25,27 +24,12 @@ constexpr std::uint16_t kChannels = 4;
 constexpr int kRounds = 3;
 
 wt::Bytes MakeFile() {
-  wt::DataFields data;
-  data.type_id = 16;
-  data.serial = 123456;
-  data.device_name = u"Bench Troll";
-  data.site_name = u"Bench Site";
-  for (std::uint16_t c = 0; c < kChannels; ++c)
-    data.channels.push_back({static_cast<std::uint16_t>(30 + c), 1000u + c, static_cast<std::uint16_t>(c + 1),
-                             static_cast<std::uint16_t>(c + 17)});
-  data.records.resize(kRecords);
-  for (std::uint32_t r = 0; r < kRecords; ++r) {
-    data.records[r].time = wsl::LogTime{1356998400 + r, 0};
-    data.records[r].values.reserve(kChannels);
-    for (std::uint16_t c = 0; c < kChannels; ++c)
-      data.records[r].values.push_back({static_cast<float>(r % 1000) * 0.01f + c, 0});
-  }
   wt::ConfigurationFields config;
   config.name = u"Bench";
   wt::BinaryFields file;
   file.configuration = wt::ConfigurationSection(config);
   file.notes = wt::Bytes{};
-  file.data = wt::DataSection(data);
+  file.data = wt::DataSection(wt::LoggerData(kChannels, kRecords));
   return wt::BinaryFile(file);
 }
 
@@ -80,14 +64,8 @@ double Load(const std::string &path) {
 } // namespace
 
 int main() {
-  const char *tmp = std::getenv("TMPDIR");
-  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/wsl_bench_XXXXXX";
-  const int fd = mkstemp(path.data());
-  if (fd < 0) {
-    std::perror("mkstemp");
-    return 1;
-  }
-  close(fd);
+  const limn_test::TempFolder folder("wsl_bench");
+  const std::string path = folder.File("bench.wsl");
   const wt::Bytes file = MakeFile();
   wt::WriteFile(path, file);
 
@@ -96,7 +74,6 @@ int main() {
     plain = std::min(plain, PlainRead(path, file.size()));
     load = std::min(load, Load(path));
   }
-  std::remove(path.c_str());
 
   const double mib = static_cast<double>(file.size()) / (1024.0 * 1024.0);
   std::printf("WSL file: %u records, %u channels, %.1f MiB (best of %d)\n", kRecords, kChannels, mib, kRounds);

@@ -77,8 +77,8 @@ std::vector<StatusCase> StatusCases() {
       {"one byte", {0x00}, kStatusBadVersion},
       {"format version 2", encoded([](Fields &s) { s.version = 2; }), kStatusBadVersion},
       {"format version 0", encoded([](Fields &s) { s.version = 0; }), kStatusBadVersion},
-      {"ends before the log type", Cut(plain, 2 + 64 + 4), kStatusBadLogType},
-      {"one byte of log type", Cut(plain, 2 + 64 + 4 + 1), kStatusBadLogType},
+      {"ends before the log type", Cut(plain, 2 + kNameBytes + 4), kStatusBadLogType},
+      {"one byte of log type", Cut(plain, 2 + kNameBytes + 4 + 1), kStatusBadLogType},
       {"log type 0", encoded([](Fields &s) { s.log_type = 0; }), kStatusBadLogType},
       {"log type 7", encoded([](Fields &s) { s.log_type = 7; }), kStatusBadLogType},
       {"log type 0xFFFF", encoded([](Fields &s) { s.log_type = 0xFFFF; }), kStatusBadLogType},
@@ -125,9 +125,9 @@ std::vector<StatusCase> StatusCases() {
          return s;
        }()),
        kStatusBadLayout},
-      {"tag cut before its type", Cut(ConfigurationSection(WithTags({U16Tag(u"A", 1)})), plain.size() + 4 + 64 + 1),
+      {"tag cut before its type", Cut(ConfigurationSection(WithTags({U16Tag(u"A", 1)})), plain.size() + kTagBlockHeaderBytes + kNameBytes + 1),
        kStatusBadLayout},
-      {"tag cut inside its value", Cut(ConfigurationSection(WithTags({I32Tag(u"A", 5)})), plain.size() + 4 + 68 + 2),
+      {"tag cut inside its value", Cut(ConfigurationSection(WithTags({I32Tag(u"A", 5)})), plain.size() + kTagBlockHeaderBytes + kTagHeaderBytes + 2),
        kStatusOk},
   };
 }
@@ -375,7 +375,7 @@ TEST(ConfigurationTags, ValueCutShortReadsAsZero) {
   const std::vector<std::uint8_t> plain = ConfigurationSection(Base());
   LogConfiguration config;
   // The value needs 4 bytes; 2 remain.
-  ASSERT_EQ(Decode(Cut(ConfigurationSection(WithTags({I32Tag(u"A", 0x01020304)})), plain.size() + 4 + 68 + 2),
+  ASSERT_EQ(Decode(Cut(ConfigurationSection(WithTags({I32Tag(u"A", 0x01020304)})), plain.size() + kTagBlockHeaderBytes + kTagHeaderBytes + 2),
                    config),
             kStatusOk);
   ASSERT_EQ(config.tags.size(), 1u);

@@ -60,7 +60,7 @@ TEST(BinaryLayout, SectionsStartAfterTheirLengthFields) {
   const Bytes file = testing::BinaryFile(FullBinary());
   ASSERT_EQ(OpenBytes(source, file), kStatusOk);
   // The writer puts the sections in order right after the header texts.
-  const std::int64_t header = 62 + 20 + 4 + 20;
+  const std::int64_t header = testing::kBinaryHeaderBytes + 20 + 20;  // and the two texts
   EXPECT_EQ(source.configuration_start(), header + 8);
   EXPECT_EQ(source.notes_start(), header + 8 + 12 + 16);
   EXPECT_EQ(source.data_start(), header + 8 + 12 + 16 + 20 + 16);
@@ -181,7 +181,7 @@ TEST(BinaryLayout, BrokenHeadersFallBackToTheContainer) {
     BinaryFields fields;
     std::size_t cut;  // file cut to this many bytes (0: whole)
   };
-  BinaryFields bare;  // 66 bytes: no texts, no sections
+  BinaryFields bare;  // kBinaryHeaderBytes: no texts, no sections
   bare.text1.clear();
   bare.text2.clear();
   bare.file_time = 0;
@@ -202,7 +202,7 @@ TEST(BinaryLayout, BrokenHeadersFallBackToTheContainer) {
       {"text 1 longer than the file", text1_beyond, 0},
       {"signature without its zero byte", no_terminator, 0},
       {"header cut short", bare, 40},
-      {"cut inside L2", bare, 64},
+      {"cut inside L2", bare, testing::kBinaryHeaderBytes - 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

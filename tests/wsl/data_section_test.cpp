@@ -15,44 +15,31 @@ namespace {
 using testing::Bytes;
 using testing::ChannelFields;
 using testing::DataFields;
+using testing::FirstRecordAt;
+using testing::kDataFixedBytes;
+using testing::kRecordTimeBytes;
 using testing::RecordFields;
-
-DataFields TwoChannelLog(std::size_t records) {
-  DataFields f;
-  f.type_id = 30;
-  f.serial = 123456;
-  f.device_name = u"Level TROLL 500";
-  f.firmware = 215;
-  f.site_name = u"Well 7";
-  f.latitude = 47.5;
-  f.longitude = -8.25;
-  f.elevation = 412.0;
-  f.channels = {{1, 123456, 2, 17}, {2, 654321, 1, 1}};
-  for (std::size_t r = 0; r < records; ++r) {
-    f.records.push_back({LogTime{1356998400u + static_cast<std::uint32_t>(r) * 60, 16384},
-                         {{10.0f + r, 0}, {static_cast<float>(r) / 4, static_cast<std::uint8_t>(r)}}});
-  }
-  return f;
-}
+using testing::RecordSize;
+using testing::TwoChannelData;
 
 TEST(DataSection, DecodesHeaderChannelsAndRecords) {
-  const DataFields f = TwoChannelLog(3);
+  const DataFields f = TwoChannelData(3);
   DataPart part;
   ASSERT_EQ(DecodeDataSection(testing::DataSection(f), part), kStatusOk);
-  EXPECT_EQ(part.device.type_id, 30);
+  EXPECT_EQ(part.device.type_id, 16);
   EXPECT_EQ(part.device.serial_number, 123456u);
-  EXPECT_EQ(part.device.device_name, u"Level TROLL 500");
+  EXPECT_EQ(part.device.device_name, u"Troll 500");
   EXPECT_EQ(part.device.firmware_revision, 215);
-  EXPECT_EQ(part.device.site_name, u"Well 7");
+  EXPECT_EQ(part.device.site_name, u"North Pond");
   EXPECT_EQ(part.device.latitude, 47.5);
   EXPECT_EQ(part.device.longitude, -8.25);
-  EXPECT_EQ(part.device.elevation, 412.0);
+  EXPECT_EQ(part.device.elevation, 410.0);
   EXPECT_EQ(part.channel_count, 2);
-  EXPECT_EQ(part.record_size, 16);
+  EXPECT_EQ(part.record_size, RecordSize(2));
   ASSERT_EQ(part.channels.size(), 2u);
   EXPECT_EQ(part.channels[1].channel_index, 1);
-  EXPECT_EQ(part.channels[1].sensor_id, 2);
-  EXPECT_EQ(part.channels[1].sensor_serial, 654321u);
+  EXPECT_EQ(part.channels[1].sensor_id, 34);
+  EXPECT_EQ(part.channels[1].sensor_serial, 999u);
   EXPECT_EQ(part.channels[1].parameter_id, 1);
   EXPECT_EQ(part.channels[1].units_id, 1);
   ASSERT_EQ(part.record_count, 3u);
@@ -68,8 +55,8 @@ TEST(DataSection, DecodesHeaderChannelsAndRecords) {
 }
 
 TEST(DataSection, ValueBytesAreBigEndianFloats) {
-  Bytes section = testing::DataSection(TwoChannelLog(1));
-  const std::size_t first_value = 166 + 20 + 6;
+  Bytes section = testing::DataSection(TwoChannelData(1));
+  const std::size_t first_value = FirstRecordAt(2) + kRecordTimeBytes;
   section[first_value] = 0x41;
   section[first_value + 1] = 0x20;
   section[first_value + 2] = 0x00;
@@ -88,14 +75,14 @@ TEST(DataSection, RecordCountFromSectionLength) {
   } cases[] = {{0, 0}, {15, 0}, {16, 1}, {47, 2}, {48, 3}, {49, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes_after_headers);
-    Bytes section = testing::DataSection(TwoChannelLog(4));
-    section.resize(166 + 20 + c.bytes_after_headers);
+    Bytes section = testing::DataSection(TwoChannelData(4));
+    section.resize(FirstRecordAt(2) + c.bytes_after_headers);
     DataPart part;
     ASSERT_EQ(DecodeDataSection(section, part), kStatusOk);
     EXPECT_EQ(part.record_count, c.records);
     EXPECT_EQ(part.records.record_count(), c.records);
     std::uint32_t count = 99;
-    ASSERT_EQ(ComputeRecordCount(section.size(), 2, 16, count), kStatusOk);
+    ASSERT_EQ(ComputeRecordCount(section.size(), 2, RecordSize(2), count), kStatusOk);
     EXPECT_EQ(count, c.records);
   }
 }
@@ -122,21 +109,21 @@ TEST(DataSection, MalformedSections) {
     Bytes section;
     LogStatus expected;
   };
-  DataFields version2 = TwoChannelLog(1);
+  DataFields version2 = TwoChannelData(1);
   version2.version = 2;
-  DataFields size0 = TwoChannelLog(1);
+  DataFields size0 = TwoChannelData(1);
   size0.record_size = 0;
-  DataFields size_short = TwoChannelLog(1);
-  size_short.record_size = 15;  // 2 channels need 16
-  DataFields more_channels = TwoChannelLog(0);
+  DataFields size_short = TwoChannelData(1);
+  size_short.record_size = RecordSize(2) - 1;
+  DataFields more_channels = TwoChannelData(0);
   more_channels.channel_count = 3;  // headers for 2 only
-  DataFields huge_count = TwoChannelLog(0);
+  DataFields huge_count = TwoChannelData(0);
   huge_count.channels.clear();
   huge_count.channel_count = 0xFFFF;
-  Bytes cut_fixed = testing::DataSection(TwoChannelLog(2));
-  cut_fixed.resize(165);
-  Bytes cut_headers = testing::DataSection(TwoChannelLog(0));
-  cut_headers.resize(166 + 19);
+  Bytes cut_fixed = testing::DataSection(TwoChannelData(2));
+  cut_fixed.resize(kDataFixedBytes - 1);
+  Bytes cut_headers = testing::DataSection(TwoChannelData(0));
+  cut_headers.resize(FirstRecordAt(2) - 1);
   const Case cases[] = {
       {"empty", {}, kStatusBadVersion},
       {"one byte", {0x00}, kStatusBadVersion},
@@ -158,10 +145,10 @@ TEST(DataSection, MalformedSections) {
     EXPECT_EQ(part.records.record_count(), 0u);
   }
   std::uint32_t count = 7;
-  EXPECT_EQ(ComputeRecordCount(100, 0, 6, count), kStatusFail);
+  EXPECT_EQ(ComputeRecordCount(100, 0, RecordSize(0), count), kStatusFail);
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(ComputeRecordCount(166, 0, 0, count), kStatusFail);
-  EXPECT_EQ(ComputeRecordCount(166, 0, 6, count), kStatusOk);
+  EXPECT_EQ(ComputeRecordCount(kDataFixedBytes, 0, 0, count), kStatusFail);
+  EXPECT_EQ(ComputeRecordCount(kDataFixedBytes, 0, RecordSize(0), count), kStatusOk);
   EXPECT_EQ(count, 0u);
 }
 
@@ -170,7 +157,7 @@ TEST(DataSection, NoChannelsRecordsOfTimesOnly) {
   f.records = {{LogTime{5, 0}, {}}, {LogTime{6, 1}, {}}};
   DataPart part;
   ASSERT_EQ(DecodeDataSection(testing::DataSection(f), part), kStatusOk);
-  EXPECT_EQ(part.record_size, 6);
+  EXPECT_EQ(part.record_size, RecordSize(0));
   ASSERT_EQ(part.record_count, 2u);
   EXPECT_EQ(part.records.time(1), (LogTime{6, 1}));
 }
@@ -257,7 +244,7 @@ std::shared_ptr<LogFileSource> ContainerSource(const Bytes& data) {
 }
 
 TEST(LoadData, InMemoryFromBothLayouts) {
-  const Bytes section = testing::DataSection(TwoChannelLog(5));
+  const Bytes section = testing::DataSection(TwoChannelData(5));
   for (auto source : {BinarySource(section), ContainerSource(section)}) {
     DataPart part;
     ASSERT_EQ(LoadDataInMemory(*source, part), kStatusOk);
@@ -294,25 +281,50 @@ TEST(LoadData, BatchedLoadEqualsWholeSectionDecode) {
   }
 }
 
-// Statuses of the load from a source match those of decoding the section.
-TEST(LoadData, MalformedSectionsFromASource) {
-  DataFields version2 = TwoChannelLog(1);
+// Malformed sections loaded from a source, in memory and on demand: both
+// refuse them and keep nothing. In memory the status is that of decoding the
+// section; on demand a fixed part or channel headers that cannot be read
+// count as a bad version.
+TEST(LoadData, MalformedSectionsInBothModes) {
+  struct Case {
+    const char* name;
+    Bytes section;
+    LogStatus in_memory;
+    LogStatus on_demand;
+  };
+  DataFields version2 = TwoChannelData(1);
   version2.version = 2;
-  DataFields size0 = TwoChannelLog(1);
+  DataFields size0 = TwoChannelData(1);
   size0.record_size = 0;
-  Bytes cut_fixed = testing::DataSection(TwoChannelLog(0));
+  DataFields size_short = TwoChannelData(1);
+  size_short.record_size = 10;
+  Bytes cut_fixed = testing::DataSection(TwoChannelData(0));
   cut_fixed.resize(100);
-  Bytes cut_headers = testing::DataSection(TwoChannelLog(0));
-  cut_headers.resize(166 + 15);
-  for (const Bytes& section : {testing::DataSection(version2), testing::DataSection(size0), cut_fixed,
-                               cut_headers, Bytes{0}}) {
+  Bytes cut_headers = testing::DataSection(TwoChannelData(0));
+  cut_headers.resize(FirstRecordAt(2) - 5);
+  const Case cases[] = {
+      {"version 2", testing::DataSection(version2), kStatusBadVersion, kStatusBadVersion},
+      {"fixed part unreadable", cut_fixed, kStatusFail, kStatusBadVersion},
+      {"channel headers unreadable", cut_headers, kStatusFail, kStatusBadVersion},
+      {"record size 0", testing::DataSection(size0), kStatusFail, kStatusFail},
+      {"record size below 6 + 5n", testing::DataSection(size_short), kStatusFail, kStatusFail},
+      {"one byte", Bytes{0}, kStatusBadVersion, kStatusBadVersion},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     DataPart decoded;
-    const LogStatus expected = DecodeDataSection(section, decoded);
-    ASSERT_TRUE(Failed(expected));
+    ASSERT_EQ(DecodeDataSection(c.section, decoded), c.in_memory);
+    ASSERT_TRUE(Failed(c.in_memory));
     DataPart loaded;
-    EXPECT_EQ(LoadDataInMemory(*BinarySource(section), loaded), expected);
+    EXPECT_EQ(LoadDataInMemory(*BinarySource(c.section), loaded), c.in_memory);
     EXPECT_EQ(loaded.record_count, 0u);
+    DataPart part;
+    EXPECT_EQ(LoadDataOnDemand(BinarySource(c.section), part), c.on_demand);
+    EXPECT_FALSE(part.source);
+    EXPECT_EQ(part.record_count, 0u);
   }
+  DataPart none;
+  EXPECT_EQ(LoadDataOnDemand(std::shared_ptr<LogFileSource>(), none), kStatusNoSource);
 }
 
 TEST(LoadData, WithoutDataSection) {
@@ -330,7 +342,7 @@ TEST(LoadData, WithoutDataSection) {
 TEST(LoadData, SectionLongerThanTheFileFailsTheRead) {
   testing::BinaryFields f;
   f.configuration = Bytes{0, 1};
-  f.data = testing::DataSection(TwoChannelLog(2));
+  f.data = testing::DataSection(TwoChannelData(2));
   f.data_length = f.data->size() + 1;
   LogFileSource source;
   ASSERT_EQ(source.OpenMemory(testing::BinaryFile(f)), kStatusOk);
@@ -356,7 +368,7 @@ TEST(LoadData, FromPaths) {
   testing::TempFolder dir;
   testing::BinaryFields f;
   f.configuration = Bytes{0, 1};
-  f.data = testing::DataSection(TwoChannelLog(3));
+  f.data = testing::DataSection(TwoChannelData(3));
   const std::string path = dir.File("log.wsl");
   testing::WriteFile(path, testing::BinaryFile(f));
   const std::string junk = dir.File("junk.wsl");
@@ -381,7 +393,7 @@ TEST(LoadData, FromPaths) {
 }
 
 TEST(LoadData, OnDemandReadsTheSameRecordsAsInMemory) {
-  const Bytes section = testing::DataSection(TwoChannelLog(6));
+  const Bytes section = testing::DataSection(TwoChannelData(6));
   DataPart all;
   ASSERT_EQ(DecodeDataSection(section, all), kStatusOk);
   for (auto source : {BinarySource(section), ContainerSource(section)}) {
@@ -389,9 +401,9 @@ TEST(LoadData, OnDemandReadsTheSameRecordsAsInMemory) {
     DataPart part;
     ASSERT_EQ(LoadDataOnDemand(source, part), kStatusOk);
     EXPECT_EQ(part.record_count, 6u);
-    EXPECT_EQ(part.data_start, first + 166 + 20);
+    EXPECT_EQ(part.data_start, first + static_cast<std::int64_t>(FirstRecordAt(2)));
     EXPECT_EQ(part.records.record_count(), 0u);
-    EXPECT_EQ(part.device.site_name, u"Well 7");
+    EXPECT_EQ(part.device.site_name, u"North Pond");
     ASSERT_EQ(part.channels.size(), 2u);
     // Out of order on purpose: every read positions itself.
     for (std::uint32_t r : {5u, 0u, 3u, 1u, 4u, 2u}) {
@@ -414,54 +426,20 @@ TEST(LoadData, ReadRecordStatuses) {
   EXPECT_EQ(ReadRecord(empty, 0, rec), kStatusNoDataSection);
 
   DataPart in_memory;
-  ASSERT_EQ(DecodeDataSection(testing::DataSection(TwoChannelLog(2)), in_memory), kStatusOk);
+  ASSERT_EQ(DecodeDataSection(testing::DataSection(TwoChannelData(2)), in_memory), kStatusOk);
   EXPECT_EQ(ReadRecord(in_memory, 0, rec), kStatusNoSource);
 
   DataPart part;
-  ASSERT_EQ(LoadDataOnDemand(BinarySource(testing::DataSection(TwoChannelLog(2))), part), kStatusOk);
+  ASSERT_EQ(LoadDataOnDemand(BinarySource(testing::DataSection(TwoChannelData(2))), part), kStatusOk);
   part.record_count = 3;  // one more than the section holds
   EXPECT_EQ(ReadRecord(part, 2, rec), kStatusRecordRead);
   part.source->Close();
   EXPECT_EQ(ReadRecord(part, 0, rec), kStatusRecordRead);
 }
 
-TEST(LoadData, OnDemandMalformedSections) {
-  struct Case {
-    const char* name;
-    Bytes section;
-    LogStatus expected;
-  };
-  DataFields version2 = TwoChannelLog(1);
-  version2.version = 2;
-  DataFields size0 = TwoChannelLog(1);
-  size0.record_size = 0;
-  DataFields size_short = TwoChannelLog(1);
-  size_short.record_size = 10;
-  Bytes cut_fixed = testing::DataSection(TwoChannelLog(0));
-  cut_fixed.resize(100);
-  Bytes cut_headers = testing::DataSection(TwoChannelLog(0));
-  cut_headers.resize(166 + 15);
-  const Case cases[] = {
-      {"version 2", testing::DataSection(version2), kStatusBadVersion},
-      {"fixed part unreadable", cut_fixed, kStatusBadVersion},
-      {"channel headers unreadable", cut_headers, kStatusBadVersion},
-      {"record size 0", testing::DataSection(size0), kStatusFail},
-      {"record size below 6 + 5n", testing::DataSection(size_short), kStatusFail},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DataPart part;
-    EXPECT_EQ(LoadDataOnDemand(BinarySource(c.section), part), c.expected);
-    EXPECT_FALSE(part.source);
-    EXPECT_EQ(part.record_count, 0u);
-  }
-  DataPart none;
-  EXPECT_EQ(LoadDataOnDemand(std::shared_ptr<LogFileSource>(), none), kStatusNoSource);
-}
-
 TEST(LoadData, KeptSourceIsSharedBetweenCopies) {
   DataPart part;
-  ASSERT_EQ(LoadDataOnDemand(BinarySource(testing::DataSection(TwoChannelLog(2))), part), kStatusOk);
+  ASSERT_EQ(LoadDataOnDemand(BinarySource(testing::DataSection(TwoChannelData(2))), part), kStatusOk);
   std::weak_ptr<LogFileSource> watch = part.source;
   DataPart copy = part;
   EXPECT_EQ(part.source.use_count(), 2);

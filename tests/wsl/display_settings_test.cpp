@@ -20,7 +20,7 @@ namespace wsl {
 namespace {
 
 using testing::ScopedEnv;
-using testing::TempDir;
+using testing::TempFolder;
 using testing::TextEnvironment;
 using testing::Utf8;
 using testing::WriteText;
@@ -143,7 +143,7 @@ TEST(RegistryExport, Regedit4TextDataIsEightBit) {
 
 class RegistryFile : public ::testing::Test {
  protected:
-  TempDir dir_;
+  TempFolder dir_;
 };
 
 TEST_F(RegistryFile, NamedByEnvironment) {

@@ -25,8 +25,6 @@ using namespace wsl;
 using namespace wsl::testing;
 using ISSystem::CISLogFile;
 
-constexpr LogTime kStart{1356998400, 0}; // 2013-01-01 00:00:00 UTC, a Tuesday
-
 std::u16string Wide(const std::string &path) { return limn::utf8_to_utf16(path); }
 
 template <class Case>
@@ -39,28 +37,9 @@ std::string CaseName(const ::testing::TestParamInfo<Case> &info) {
 ConfigurationFields Linear(std::uint32_t duration = 0) {
   ConfigurationFields f;
   f.name = u"Well 7";
-  f.start = kStart;
+  f.start = kLogStart;
   f.schedule = LinearScheduleBytes(duration, 60);
   return f;
-}
-
-// Two channels: a pressure channel of the logger's own sensor (sensor id and
-// serial 0 in the file) and a temperature channel; three records.
-DataFields TwoChannels() {
-  DataFields d;
-  d.type_id = 16;
-  d.serial = 123456;
-  d.device_name = u"Troll 500";
-  d.firmware = 215;
-  d.site_name = u"North Pond";
-  d.latitude = 47.5;
-  d.longitude = -8.25;
-  d.elevation = 410.0;
-  d.channels = {{0, 0, 2, 17}, {34, 999, 1, 1}};
-  for (std::uint32_t r = 0; r < 3; ++r)
-    d.records.push_back({LogTime{kStart.seconds + 60 * r, 0x8000},
-                         {{10.0f + r, static_cast<std::uint8_t>(r)}, {4.5f - r, 0}}});
-  return d;
 }
 
 Bytes UserNote(std::uint32_t seconds, const std::u16string &text) {
@@ -68,16 +47,16 @@ Bytes UserNote(std::uint32_t seconds, const std::u16string &text) {
 }
 
 Bytes SomeNotes() {
-  return Concat({UserNote(kStart.seconds + 5, u"Level reference initialized to: 3 ft"),
-                 NoteBytes(LogTime{kStart.seconds + 9, 0}, 8, U16Payload(0xF012)),
-                 NoteBytes(LogTime{kStart.seconds + 10, 0}, 3, {})});
+  return Concat({UserNote(kLogStart.seconds + 5, u"Level reference initialized to: 3 ft"),
+                 NoteBytes(LogTime{kLogStart.seconds + 9, 0}, 8, U16Payload(0xF012)),
+                 NoteBytes(LogTime{kLogStart.seconds + 10, 0}, 3, {})});
 }
 
 BinaryFields FullBinary() {
   BinaryFields f;
   f.configuration = ConfigurationSection(Linear(3600));
   f.notes = SomeNotes();
-  f.data = DataSection(TwoChannels());
+  f.data = DataSection(TwoChannelData(3));
   return f;
 }
 
@@ -85,7 +64,7 @@ ContainerFields FullContainer() {
   ContainerFields f;
   f.configuration = ConfigurationSection(Linear(3600));
   f.notes = SomeNotes();
-  f.data = DataSection(TwoChannels());
+  f.data = DataSection(TwoChannelData(3));
   return f;
 }
 
@@ -250,21 +229,21 @@ std::vector<LoadCase> LoadCases() {
       {"empty data section", BinaryWith([](BinaryFields &f) { f.data = Bytes{}; }), kStatusNoDataSection},
       {"data version 2",
        BinaryWith([](BinaryFields &f) {
-         DataFields d = TwoChannels();
+         DataFields d = TwoChannelData(3);
          d.version = 2;
          f.data = DataSection(d);
        }),
        kStatusBadVersion},
       {"record size 0",
        BinaryWith([](BinaryFields &f) {
-         DataFields d = TwoChannels();
+         DataFields d = TwoChannelData(3);
          d.record_size = 0;
          f.data = DataSection(d);
        }),
        kStatusFail},
       {"data shorter than its fixed part", BinaryWith([](BinaryFields &f) { f.data->resize(100); }), kStatusFail},
       {"data of one byte", BinaryWith([](BinaryFields &f) { f.data->resize(1); }), kStatusBadVersion},
-      {"channel headers cut short", BinaryWith([](BinaryFields &f) { f.data->resize(166 + 15); }), kStatusFail},
+      {"channel headers cut short", BinaryWith([](BinaryFields &f) { f.data->resize(FirstRecordAt(2) - 5); }), kStatusFail},
       {"notes section cut short still loads",
        BinaryWith([](BinaryFields &f) { f.notes_length = 100000; }), kStatusOk},
   };
@@ -542,13 +521,13 @@ TEST_F(ReaderFiles, ACopyKeepsTheSharedSourceAfterTheOriginalIsGone) {
 TEST_F(ReaderFiles, MalformedNotesAreSkippedAndAMissingNotesSectionMeansNoNotes) {
   BinaryFields f = FullBinary();
   // A 7-byte record (too short), a kind above 9, then a good note.
-  Bytes too_short = NoteBytes(kStart, 3, {}, 7);
+  Bytes too_short = NoteBytes(kLogStart, 3, {}, 7);
   too_short.resize(7);
-  const Bytes bad_kind = NoteBytes(kStart, 12, {});
+  const Bytes bad_kind = NoteBytes(kLogStart, 12, {});
   NoteRecord decoded;
   EXPECT_EQ(DecodeNote(too_short, decoded), kStatusBadNote);
   EXPECT_EQ(DecodeNote(bad_kind, decoded), kStatusBadNote);
-  f.notes = Concat({too_short, bad_kind, NoteBytes(kStart, 4, {})});
+  f.notes = Concat({too_short, bad_kind, NoteBytes(kLogStart, 4, {})});
   LogReader reader;
   ASSERT_EQ(reader.LoadFile(Wide(Write("notes.wsl", BinaryFile(f)))), kStatusOk);
   std::uint32_t count = 0;
@@ -603,7 +582,7 @@ TEST_P(LogTypes, SettingsOfTheOwnTypeOnly) {
   ASSERT_EQ(reader.GetStartTime(start), kStatusOk);
   ASSERT_EQ(reader.GetStopTime(stop), kStatusOk);
   EXPECT_EQ(start, (SystemTime{2013, 1, 2, 1, 0, 0, 0, 0}));
-  EXPECT_EQ(stop, LogTimeToSystemTime(LogTime{kStart.seconds + c.duration, 0}));
+  EXPECT_EQ(stop, LogTimeToSystemTime(LogTime{kLogStart.seconds + c.duration, 0}));
 
   LinearSettings linear;
   LinearAverageSettings average;
@@ -703,7 +682,7 @@ TEST_F(ReaderFiles, LoadUpgradesOldLogs) {
   EXPECT_EQ(Tag(log, u"DeviceName").text, u"Troll 500");
   EXPECT_EQ(TagInteger(Tag(log, u"DeviceSerialNum")), 123456);
   // The user note mentioning the level reference dates the log.
-  EXPECT_EQ(log.CreateDateTime(), (LogTime{kStart.seconds + 5, 0}));
+  EXPECT_EQ(log.CreateDateTime(), (LogTime{kLogStart.seconds + 5, 0}));
   wsl::MetaTag gone;
   EXPECT_EQ(log.FindTag(u"UnitId 01", gone), kStatusTagNotFound);
   EXPECT_EQ(log.FindTag(u"GUID", gone), kStatusTagNotFound);
@@ -726,7 +705,7 @@ TEST_F(ReaderFiles, QueriesNeverSeeAHalfLoadedLog) {
     DataFields d;
     for (std::uint16_t c = 0; c < channels; ++c) d.channels.push_back({1, 1, 1, 1});
     for (std::uint32_t r = 0; r < 2000; ++r) {
-      RecordFields rec{LogTime{kStart.seconds + r, 0}, {}};
+      RecordFields rec{LogTime{kLogStart.seconds + r, 0}, {}};
       for (std::uint16_t c = 0; c < channels; ++c) rec.values.push_back({value, 0});
       d.records.push_back(rec);
     }

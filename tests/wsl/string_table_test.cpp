@@ -23,7 +23,7 @@ extern char** environ;
 namespace wsl {
 namespace {
 
-using testing::TempDir;
+using testing::TempFolder;
 using testing::Utf8;
 using testing::WriteText;
 
@@ -178,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StringOverrideFile, MissingFolderAndRealFile) {
-  TempDir dir;
+  TempFolder dir;
   StringTable table = StringTable::BuiltIn();
   EXPECT_FALSE(ApplyStringOverrideFile(dir.File("absent.txt"), table));
   EXPECT_FALSE(ApplyStringOverrideFile(dir.path().string(), table));
@@ -193,7 +193,7 @@ TEST(StringOverrideFile, MissingFolderAndRealFile) {
 }
 
 TEST(StringOverrideFile, EmptyFileChangesNothing) {
-  TempDir dir;
+  TempFolder dir;
   WriteText(dir.File("table.txt"), "");
   StringTable table = StringTable::BuiltIn();
   EXPECT_TRUE(ApplyStringOverrideFile(dir.File("table.txt"), table));
@@ -226,7 +226,7 @@ std::string ReadAll(const std::string& path) {
 
 // Starts a copy of this test program lying in `dir` with only the test
 // above, and collects its exit code and standard error.
-ChildResult RunCopyIn(const TempDir& dir, const std::string& expected) {
+ChildResult RunCopyIn(const TempFolder& dir, const std::string& expected) {
   const std::string program = dir.File("wsl_unit_tests_copy");
   std::filesystem::copy_file("/proc/self/exe", program);
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
@@ -261,7 +261,7 @@ ChildResult RunCopyIn(const TempDir& dir, const std::string& expected) {
 }
 
 TEST(StringTableProcess, OverrideFileBesideTheProgram) {
-  TempDir dir;
+  TempFolder dir;
   WriteText(dir.File("SystemStringTable.txt"), "10187\tRemark\r\n");
   ChildResult child = RunCopyIn(dir, "Remark");
   EXPECT_EQ(child.exit_code, 0) << child.output;
@@ -270,7 +270,7 @@ TEST(StringTableProcess, OverrideFileBesideTheProgram) {
 }
 
 TEST(StringTableProcess, UnreadableOverrideFileWarnsAndKeepsBuiltInTexts) {
-  TempDir dir;
+  TempFolder dir;
   std::filesystem::create_directory(dir.path() / "SystemStringTable.txt");
   ChildResult child = RunCopyIn(dir, "User Note");
   EXPECT_EQ(child.exit_code, 0) << child.output;

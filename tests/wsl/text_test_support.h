@@ -14,6 +14,7 @@
 #include <string>
 
 #include "limn/utf_text.h"
+#include "temp_folder.h"
 
 namespace wsl::testing {
 
@@ -45,25 +46,7 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "limn-text-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string File(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using limn_test::TempFolder;
 
 inline void WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -96,7 +79,7 @@ class TextEnvironment : public ::testing::Test {
                   values + "\r\n");
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   ScopedEnv tz_;
   ScopedEnv registry_;
   std::string old_locale_;

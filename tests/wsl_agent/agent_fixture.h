@@ -25,7 +25,7 @@ inline constexpr const char* kZone = "CET-1CEST,M3.5.0,M10.5.0/3";
 inline constexpr long kStandardOffset = 3600;  // seconds east of UTC in winter
 
 // 2013-01-01 00:00:00 UTC and friends, as Unix seconds.
-inline constexpr std::uint32_t kJan2013 = 1356998400;
+inline constexpr std::uint32_t kJan2013 = w::kLogStart.seconds;
 inline constexpr std::uint32_t kJul2013 = 1372636800;  // 2013-07-01 00:00:00
 inline constexpr std::uint32_t k2020 = 1577836800;
 

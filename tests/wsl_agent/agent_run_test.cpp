@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "agent_fixture.h"
+#include "temp_folder.h"
 
 extern char** environ;
 
@@ -32,24 +33,7 @@ namespace {
 using namespace agent_test;
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "wslagent-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using TempDir = limn_test::TempFolder;
 
 std::string read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -17,6 +17,7 @@
 #include "agent_import.h"
 #include "limn/shared_block.h"
 #include "record_export.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -29,23 +30,19 @@ class Import : public ::testing::Test {
     setenv("TZ", kZone, 1);
     tzset();
     std::setlocale(LC_TIME, "C");
-    dir_ = fs::temp_directory_path() / ("wslagent-import-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
+    dir_ = folder_.path();
     // No display settings file: the defaults hold.
     setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
     setenv("LIMN_REGISTRY_FILE", (dir_ / "none.reg").c_str(), 1);
     wslagent::agent_log_path[0] = '\0';
     err_msg[0] = '\0';
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   std::string Write(const LogSpec& described, Layout layout) {
     const std::string path = (dir_ / "log.wsl").string();
     WriteLog(described, layout, path);
     return path;
   }
+  limn_test::TempFolder folder_{"wslagent-import"};
   fs::path dir_;
 };
 

@@ -2,6 +2,8 @@
 // folder, real pipes, and the environment that locates the user's folders.
 #include "trk.h"
 
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include "../../support/deadline.h"
@@ -62,14 +64,8 @@ class WorkingDir {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "trk_files_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = folder_.path();
     err_msg[0] = '\0';
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
   }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
@@ -82,6 +78,7 @@ class FilesTest : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
+  limn_test::TempFolder folder_{"trk_files"};
   fs::path dir_;
 };
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
 #include "trk.h"
 
 namespace fs = std::filesystem;
@@ -27,9 +28,7 @@ namespace {
 class LogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/limn-logtest-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = folder_.path();
     fs::create_directory(root_ / "config");
     fs::create_directory(root_ / "tmp");
     for (const char *name : {"XDG_CONFIG_HOME", "TMPDIR", "HOME", "TZ"}) {
@@ -50,9 +49,6 @@ class LogTest : public ::testing::Test {
         unsetenv(name.c_str());
     }
     tzset();
-    std::error_code ec;
-    fs::permissions(root_ / "tmp", fs::perms::owner_all, ec);
-    fs::remove_all(root_, ec);
   }
 
   static std::string read(const std::string &path) {
@@ -65,6 +61,7 @@ class LogTest : public ::testing::Test {
   std::string config_log() const { return (root_ / "config" / "Limnotrace" / "limnotrace.log").string(); }
   std::string temp_log() const { return (root_ / "tmp" / "limnotrace.log").string(); }
 
+  limn_test::TempFolder folder_{"limn-logtest"};
   fs::path root_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };

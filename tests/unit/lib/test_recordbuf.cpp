@@ -3,6 +3,8 @@
 // transfers and their messages.
 #include "trk.h"
 
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include "../../support/deadline.h"
@@ -29,15 +31,12 @@ namespace {
 class RecordBufferTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "trk_recbuf_XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = folder_.path();
     rec_ = std::make_unique<RecordBuffer>();
     err_msg[0] = '\0';
   }
   void TearDown() override {
     if (rec_->file) close_buf(rec_.get());
-    fs::remove_all(dir_);
   }
 
   std::string write(const std::string& name, const std::string& bytes) {
@@ -58,6 +57,7 @@ class RecordBufferTest : public ::testing::Test {
     return last_ >= 0 ? std::string(dst_, static_cast<size_t>(last_)) : "<-1>";
   }
 
+  limn_test::TempFolder folder_{"trk_recbuf"};
   fs::path dir_;
   std::unique_ptr<RecordBuffer> rec_;
   char dst_[MAX_STRLEN + 1];

@@ -80,7 +80,7 @@ Bytes EventScheduleBytes(std::uint32_t duration, std::uint32_t d, std::uint16_t 
 
 Bytes MetaTagBytes(const std::u16string& name, std::uint16_t type, std::uint16_t length,
                    std::span<const std::uint8_t> value) {
-  return BeWriter().FixedText(name, 32).U16(type).U16(length).Raw(value).Take();
+  return BeWriter().FixedText(name, kNameUnits).U16(type).U16(length).Raw(value).Take();
 }
 
 Bytes IntegerTagBytes(const std::u16string& name, std::uint16_t type, std::uint32_t value) {
@@ -108,7 +108,7 @@ Bytes TimeTagBytes(const std::u16string& name, LogTime time) {
 
 Bytes ConfigurationSection(const ConfigurationFields& f) {
   BeWriter w;
-  w.U16(f.version).FixedText(f.name, 32).U16(f.word1).U16(f.word2).U16(f.log_type).U16(f.layout_version);
+  w.U16(f.version).FixedText(f.name, kNameUnits).U16(f.word1).U16(f.word2).U16(f.log_type).U16(f.layout_version);
   w.Time(f.start).Raw(f.schedule);
   w.U16(f.map_version).U16(static_cast<std::uint16_t>(f.channel_map.size()));
   for (const auto& [a, b] : f.channel_map) w.U16(a).U16(b);
@@ -124,9 +124,9 @@ Bytes ConfigurationSection(const ConfigurationFields& f) {
 Bytes DataSection(const DataFields& f) {
   const std::uint16_t n = f.channel_count.value_or(static_cast<std::uint16_t>(f.channels.size()));
   BeWriter w;
-  w.U16(f.version).U16(f.type_id).U32(f.serial).FixedText(f.device_name, 32).U16(f.firmware);
-  w.FixedText(f.site_name, 32).Double(f.latitude).Double(f.longitude).Double(f.elevation);
-  w.U16(n).U16(f.record_size.value_or(static_cast<std::uint16_t>(6 + 5 * n)));
+  w.U16(f.version).U16(f.type_id).U32(f.serial).FixedText(f.device_name, kNameUnits).U16(f.firmware);
+  w.FixedText(f.site_name, kNameUnits).Double(f.latitude).Double(f.longitude).Double(f.elevation);
+  w.U16(n).U16(f.record_size.value_or(static_cast<std::uint16_t>(RecordSize(n))));
   for (const ChannelFields& c : f.channels) {
     w.U16(c.sensor_id).U32(c.sensor_serial).U16(c.parameter_id).U16(c.units_id);
   }
@@ -135,6 +135,39 @@ Bytes DataSection(const DataFields& f) {
     for (const auto& [value, status] : r.values) w.Float(value).U8(status);
   }
   return w.Take();
+}
+
+DataFields LoggerData(std::size_t channels, std::size_t records) {
+  DataFields d;
+  d.type_id = 16;
+  d.serial = 123456;
+  d.device_name = u"Troll 500";
+  d.firmware = 215;
+  d.site_name = u"North Pond";
+  d.latitude = 47.5;
+  d.longitude = -8.25;
+  d.elevation = 410.0;
+  for (std::size_t c = 0; c < channels; ++c) {
+    if (c == 0) {
+      d.channels.push_back({0, 0, 2, 17});  // pressure in PSI
+    } else if (c == 1) {
+      d.channels.push_back({34, 999, 1, 1});  // temperature in Celsius
+    } else {
+      d.channels.push_back({static_cast<std::uint16_t>(34 + c), static_cast<std::uint32_t>(999 + c),
+                            static_cast<std::uint16_t>(c + 1), 1});
+    }
+  }
+  d.records.resize(records);
+  for (std::size_t r = 0; r < records; ++r) {
+    RecordFields& rec = d.records[r];
+    rec.time = LogTime{kLogStart.seconds + 60 * static_cast<std::uint32_t>(r), 0x8000};
+    rec.values.reserve(channels);
+    for (std::size_t c = 0; c < channels; ++c) {
+      const float v = c == 0 ? 10.0f + r : c == 1 ? 4.5f - r : static_cast<float>(r + c);
+      rec.values.push_back({v, c == 0 ? static_cast<std::uint8_t>(r) : std::uint8_t{0}});
+    }
+  }
+  return d;
 }
 
 // ---- notes ----
@@ -213,8 +246,9 @@ void PutUtf16LE(Bytes& out, const std::u16string& text) {
 
 Bytes BinaryFile(const BinaryFields& f) {
   Bytes out(f.signature.begin(), f.signature.end());
-  out.resize(26, 0);
-  out.resize(50, 0);  // three positions, set below
+  constexpr std::size_t kPositionsAt = 26;
+  out.resize(kPositionsAt, 0);
+  out.resize(kPositionsAt + 3 * 8, 0);  // three positions, set below
   PutLE(out, f.file_time, 8);
   PutLE(out, f.length1.value_or(static_cast<std::uint32_t>(f.text1.size() * 2)), 4);
   PutUtf16LE(out, f.text1);
@@ -237,7 +271,7 @@ Bytes BinaryFile(const BinaryFields& f) {
   const std::optional<std::int64_t>* overrides[3] = {&f.configuration_position, &f.notes_position,
                                                      &f.data_position};
   for (int i = 0; i < 3; ++i) {
-    limn::store_le64(out.data() + 26 + 8 * i, static_cast<std::uint64_t>(overrides[i]->value_or(positions[i])));
+    limn::store_le64(out.data() + kPositionsAt + 8 * i, static_cast<std::uint64_t>(overrides[i]->value_or(positions[i])));
   }
   return out;
 }

@@ -16,6 +16,24 @@ namespace wsl::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// 2013-01-01 00:00:00 UTC, a Tuesday: where the written logs start.
+inline constexpr LogTime kLogStart{1356998400, 0};
+
+// Sizes that tests reach into, stated here on their own rather than taken
+// from the reader, so that a wrong size there shows.
+inline constexpr std::size_t kNameUnits = 32;  // log, tag, device and site names
+inline constexpr std::size_t kNameBytes = 2 * kNameUnits;
+inline constexpr std::size_t kTagBlockHeaderBytes = 4;          // version, count
+inline constexpr std::size_t kTagHeaderBytes = kNameBytes + 4;  // name, type, value length
+inline constexpr std::size_t kBinaryHeaderBytes = 66;           // signature to L2, both texts empty
+inline constexpr std::size_t kDataFixedBytes = 166;             // device header
+inline constexpr std::size_t kChannelHeaderBytes = 10;
+inline constexpr std::size_t kRecordTimeBytes = 6;
+inline constexpr std::size_t kRecordValueBytes = 5;  // float and status byte
+// Where the first record starts, and how long a record is, for n channels.
+constexpr std::size_t FirstRecordAt(std::size_t channels) { return kDataFixedBytes + kChannelHeaderBytes * channels; }
+constexpr std::size_t RecordSize(std::size_t channels) { return kRecordTimeBytes + kRecordValueBytes * channels; }
+
 // Big-endian field writer for section contents.
 class BeWriter {
  public:
@@ -70,7 +88,7 @@ struct ConfigurationFields {
   std::uint16_t word2 = 0;
   std::uint16_t log_type = 1;
   std::uint16_t layout_version = 1;
-  LogTime start{1356998400, 0};  // 2013-01-01 00:00:00 UTC
+  LogTime start = kLogStart;
   Bytes schedule = LinearScheduleBytes(0, 60);
   std::uint16_t map_version = 1;
   std::vector<std::pair<std::uint16_t, std::uint16_t>> channel_map;
@@ -111,6 +129,16 @@ struct DataFields {
   std::vector<RecordFields> records;
 };
 Bytes DataSection(const DataFields& f);
+
+// The logger the tests, fuzz seeds and benchmark share: a level logger whose
+// channel 0 is its own pressure sensor (sensor id and serial 0 in the file,
+// so the reader gives it the logger's), channel 1 a temperature probe, any
+// further channel a probe of its own. Records a minute apart from kLogStart,
+// half a second past the minute; record r holds 10 + r with status r on
+// channel 0, 4.5 - r on channel 1 and r + c on channel c beyond.
+DataFields LoggerData(std::size_t channels, std::size_t records);
+// The usual case: pressure and temperature.
+inline DataFields TwoChannelData(std::size_t records) { return LoggerData(2, records); }
 
 // ---- notes ----
 

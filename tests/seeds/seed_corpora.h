@@ -1,0 +1,34 @@
+// Seed corpora of the fuzz targets, made from explicit values by the test
+// writers. Target T of area A keeps its seeds in fuzz/A/corpus/T/, one file
+// per seed; fuzz_seeds writes them all, and a test checks that the committed
+// files are exactly what it writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzz_seeds {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Seed {
+  std::string name;
+  Bytes bytes;
+};
+
+struct Corpus {
+  std::string area;    // folder under fuzz/
+  std::string target;  // the fuzz source's name without "_fuzz.cpp"
+  std::vector<Seed> seeds;
+};
+
+inline Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+std::vector<Corpus> IdcCorpora();
+std::vector<Corpus> LineCorpora();  // record reader, request-line scanning
+std::vector<Corpus> WslCorpora();
+std::vector<Corpus> WslTextCorpora();
+
+}  // namespace fuzz_seeds
