@@ -20,8 +20,8 @@ build: deps $(BUILD)/CMakeCache.txt
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-demo: build
-	bash scripts/demo.sh $(BUILD)
+demo: deps
+	@CMAKE_FLAGS='$(CMAKE_FLAGS)' bash scripts/demo.sh $(BUILD) $(JOBS)
 
 bench: build
 	bash scripts/bench.sh $(BUILD)

@@ -5,6 +5,10 @@ printf('countlines(''%s'') = %d\n', 'station_levels.csv', n);
 if ~isempty(msg)
   printf('  message: %s\n', msg);
 end
+% A module never raises an error: a bad argument gives the failure value and
+% the reason in the last output.
+[n, msg] = countlines(42);
+printf('countlines(42) = %d (%s)\n', n, msg);
 
 labels = {'', 'h', 'level', []; 'm', int16([]), 'logger 7', logical([])};
 tidy = charcells(labels);

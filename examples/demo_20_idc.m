@@ -34,7 +34,12 @@ end
 xlabel(sprintf('days since %s', datestr(data(1, 1), 'yyyy-mm-dd HH:MM')));
 subplot(n, 1, 1);
 title(sprintf('%s, serial %d', info.device_id, info.serial_no));
-png = fullfile(tempdir(), 'limnotrace_idc_demo.png');
+% scripts/demo.sh names a folder of its own; run alone, the temporary folder.
+folder = getenv('LIMN_DEMO_OUT');
+if isempty(folder)
+  folder = tempdir();
+end
+png = fullfile(folder, 'limnotrace_idc_demo.png');
 print(fig, png, '-dpng', '-r80');
 close(fig);
 printf('plot written to %s\n', png);

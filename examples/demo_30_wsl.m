@@ -1,5 +1,6 @@
-% Running the WSL agent in its test mode on a one-day Level TROLL log and
-% reading its reply lines.
+% The WSL agent in its test mode on a one-day Level TROLL log.
+% Runs wslagent32 as a user would, gives it the file name and reads its reply
+% lines; its prompt on standard error is kept for a failure report.
 agent = fullfile(fileparts(which('countlines')), 'wslagent32');
 file = fullfile(pwd, 'sample.wsl');
 zone = 'CET-1CEST,M3.5.0,M10.5.0/3';
@@ -11,9 +12,11 @@ if ~mkdir(config)
   error('demo:wsl', 'cannot create %s', config);
 end
 unwind_protect
-  cmd = sprintf('printf ''%%s\\n'' %s | XDG_CONFIG_HOME=%s TZ=%s LC_ALL=C %s', ...
-                shq(file), shq(config), shq(zone), shq(agent));
+  errors = fullfile(config, 'stderr.txt');
+  cmd = sprintf('printf ''%%s\\n'' %s | XDG_CONFIG_HOME=%s TZ=%s LC_ALL=C %s 2>%s', ...
+                shq(file), shq(config), shq(zone), shq(agent), shq(errors));
   [status, out] = system(cmd);
+  err = fileread(errors);
 unwind_protect_cleanup
   confirm_recursive_rmdir(false, 'local');
   rmdir(config, 's');
@@ -21,7 +24,7 @@ end_unwind_protect
 
 lines = strtrim(strsplit(out, "\n"));
 if status ~= 0
-  error('demo:wsl', 'wslagent32 ended with status %d:\n%s', status, out);
+  error('demo:wsl', 'wslagent32 ended with status %d:\n%s%s', status, out, err);
 end
 if ~any(strcmp(lines, 'END'))
   error('demo:wsl', 'wslagent32 sent no END line:\n%s', out);

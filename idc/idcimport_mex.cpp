@@ -4,7 +4,9 @@
 // data is the N-by-4 matrix (serial date, channel, value, record word), the
 // scalar 0 after a failure; info the 39-field device structure with the
 // channel list in info.units; msg the last message (empty after a clean
-// import). No MATLAB error is raised.
+// import). No MATLAB error is raised: after an argument error (a call
+// without outputs is one) every requested output is assigned, 0 first, the
+// empty info structure second, [] for any between, the message last.
 #include <mex.h>
 #define TRK_HAVE_MXARRAY 1
 #include "trk.h"
@@ -133,23 +135,24 @@ void import(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   const bool argument_error = read_arguments(nlhs, nrhs, prhs, path) != 0;
   mxArray *info = nullptr;
   if (nlhs >= 2) plhs[1] = info = mxCreateStructMatrix(1, 1, info_field_count, info_fields);
+  if (argument_error) {
+    fill_failed_outputs(nlhs, plhs, scalar_zero());
+    return;
+  }
 
-  // Every failure, argument errors included, returns 0 as data so that the
-  // message reaches the caller instead of the host's unassigned-output error.
-  bool failed = argument_error;
-  if (!argument_error) {
-    if (!check_file(path)) {
-      str_print(err_msg, MAX_STRLEN, "File %s not found.", path);
-      failed = true;
-    } else if (read_idcimport(path, plhs, &device, &summary, &channel_slot) == 0) {
-      std::unique_ptr<idc_channel, HostFree> channels(channel_slot);
-      if (info) fill_info(info, device, summary, channels.get());
-      // A file without a data block still yields a matrix: 0 rows.
-      if (!summary.word[IDC_SUMMARY_HAS_DATA]) plhs[0] = mxCreateDoubleMatrix(0, IDC_MATRIX_COLUMNS, mxREAL);
-    } else {
-      std::unique_ptr<idc_channel, HostFree> channels(channel_slot);
-      failed = true;
-    }
+  // Every failure returns 0 as data so that the message reaches the caller.
+  bool failed = false;
+  if (!check_file(path)) {
+    str_print(err_msg, MAX_STRLEN, "File %s not found.", path);
+    failed = true;
+  } else if (read_idcimport(path, plhs, &device, &summary, &channel_slot) == 0) {
+    std::unique_ptr<idc_channel, HostFree> channels(channel_slot);
+    if (info) fill_info(info, device, summary, channels.get());
+    // A file without a data block still yields a matrix: 0 rows.
+    if (!summary.word[IDC_SUMMARY_HAS_DATA]) plhs[0] = mxCreateDoubleMatrix(0, IDC_MATRIX_COLUMNS, mxREAL);
+  } else {
+    std::unique_ptr<idc_channel, HostFree> channels(channel_slot);
+    failed = true;
   }
   if (failed) plhs[0] = scalar_zero();
   if (nlhs == 3) plhs[2] = mxCreateString(err_msg);

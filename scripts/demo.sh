@@ -1,13 +1,69 @@
 #!/usr/bin/env bash
-# The demo: one Octave session per examples/demo_*.m, in name order, with the
-# built modules on the path.
-set -euo pipefail
+# The demo: builds only what it runs (the modules and the WSL agent), then
+# one Octave session per examples/demo_*.m in name order, each under a short
+# heading (the demo's first comment line), and a summary at the end. Build
+# output goes to a log that is shown only when the build fails. Exits
+# non-zero when any step fails.
+#   scripts/demo.sh [build folder] [jobs]      CMAKE_FLAGS: for a first configure
+set -uo pipefail
 cd "$(dirname "$0")/.."
+mkdir -p "${1:-build}"
 build=$(realpath "${1:-build}")
+jobs=${2:-$(nproc)}
+targets=(countlines_mex charcells_mex idcimport_mex wslagent32)
+out=$build/demo
+log=$out/build.log
+mkdir -p "$out"
+rm -f "$out"/*.png
+
+# Make's own chatter stays out of the log too; the outer make's job flags do
+# not apply to this build.
+export MAKEFLAGS=--no-print-directory
+unset MAKELEVEL MFLAGS
+
+steps=()
+results=()
+record() { steps+=("$1"); results+=("$2"); }
+
+echo "== build: ${targets[*]}"
+built=passed
+{
+  [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" ${CMAKE_FLAGS:-}
+} >"$log" 2>&1 && cmake --build "$build" -j "$jobs" --target "${targets[@]}" >>"$log" 2>&1 || built=FAILED
+if [ "$built" = passed ]; then
+  echo "   done (log: ${log#"$PWD"/})"
+else
+  tail -n 40 "$log"
+  echo "   build failed; the full log is $log"
+fi
+record build "$built"
+
 for d in examples/demo_*.m; do
   [ -e "$d" ] || continue
-  echo "=== $(basename "$d" .m)"
-  octave-cli --norc --no-history --quiet \
-    --eval "addpath('$build/bin'); addpath('$PWD/examples'); addpath('$PWD/scripts'); cd('$PWD/examples'); limn_run('$(basename "$d" .m)');" \
+  name=$(basename "$d" .m)
+  if [ "$built" != passed ]; then
+    record "$name" skipped
+    continue
+  fi
+  echo
+  echo "== $name: $(sed -n '1s/^% *//p' "$d")"
+  LIMN_DEMO_OUT=$out octave-cli --norc --no-history --quiet \
+    --eval "addpath('$build/bin'); addpath('$PWD/examples'); addpath('$PWD/scripts'); cd('$PWD/examples'); limn_run('$name');" \
     2> >(grep -v 'ignoring const execution_exception' >&2)
+  if [ $? -eq 0 ]; then record "$name" passed; else record "$name" FAILED; fi
 done
+
+echo
+echo "== summary"
+status=0
+for i in "${!steps[@]}"; do
+  printf '   %-16s %s\n' "${steps[$i]}" "${results[$i]}"
+  [ "${results[$i]}" = passed ] || status=1
+done
+shopt -s nullglob
+pngs=("$out"/*.png)
+for p in "${pngs[@]}"; do
+  echo "   plot: $p"
+done
+[ ${#pngs[@]} -gt 0 ] || echo "   plot: none written"
+exit $status

@@ -2,9 +2,15 @@
 
 namespace {
 
-mxArray *text_of(char first, char second) {
-  const char text[3] = {first, second, '\0'};
-  return mxCreateString(text);
+// Built character by character: a terminated string would end at a NUL.
+mxArray *text_of(mxChar first, mxChar second) {
+  const mwSize dims[2] = {1, 2};
+  mxArray *text = mxCreateCharArray(2, dims);
+  if (text == nullptr) return nullptr;
+  mxChar *chars = mxGetChars(text);
+  chars[0] = first;
+  chars[1] = second;
+  return text;
 }
 
 // The replacement for one entry, or null when it stays as copied.
@@ -14,7 +20,7 @@ mxArray *replacement_for(const mxArray *entry) {
     size_t n = mxGetNumberOfElements(entry);
     if (n == 0) return text_of(' ', ' ');
     // Only the low 8 bits of the character are kept.
-    if (n == 1) return text_of(static_cast<char>(mxGetChars(entry)[0] & 0xFF), ' ');
+    if (n == 1) return text_of(static_cast<mxChar>(mxGetChars(entry)[0] & 0xFF), ' ');
     return nullptr;
   }
   if (!mxIsEmpty(entry)) return nullptr;

@@ -3,6 +3,7 @@
 #include "mex_host.h"
 #include "trk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -15,6 +16,7 @@ TRK_HOST_WEAK(mxCreateNumericArray)
 TRK_HOST_WEAK(mxGetNumberOfFields)
 TRK_HOST_WEAK(mxIsCell)
 TRK_HOST_WEAK(mxGetCell)
+TRK_HOST_WEAK(mxGetChars)
 #endif
 
 namespace {
@@ -118,9 +120,24 @@ TRK_API int get_string_arg(char *buf, size_t len, const mxArray *arg) {
     str_print(err_msg, MAX_STRLEN, "Input data too long (max. %0d B).", static_cast<int>(len));
     return -1;
   }
+  // The copy would end at a NUL and silently name something shorter.
+  const mxChar *chars = mxGetChars(arg);
+  if (std::find(chars, chars + n, mxChar{0}) != chars + n) return fail("Input must not contain NUL characters.");
   int rc = mxGetString(arg, buf, static_cast<mwSize>(n + 1));
   if (rc != 0) str_cpy(err_msg, "Not enough space. String is truncated.", MAX_STRLEN);
   return rc;
+}
+
+// Every slot the host hands over (one even when no output was asked for:
+// ans) is assigned, so that the host never reports an undefined output in
+// place of the module's message.
+void fill_failed_outputs(int nlhs, mxArray *plhs[], mxArray *failure) {
+  const int slots = std::max(nlhs, 1);
+  plhs[0] = failure;
+  if (slots == 1) return;
+  for (int i = 1; i < slots - 1; ++i)
+    if (plhs[i] == nullptr) plhs[i] = mxCreateDoubleMatrix(0, 0, mxREAL);
+  plhs[slots - 1] = mxCreateString(err_msg);
 }
 
 TRK_API mxArray *create_int(int value) {

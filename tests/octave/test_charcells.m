@@ -8,6 +8,13 @@ expect_eq(out{2, 1}, 0, 'empty double');
 expect_eq(out{2, 2}, 'abcd', 'longer text');
 expect_eq(in{1, 2}, 'x', 'input untouched');
 
+% A one-character text is one character whatever its code: NUL and a
+% character beyond 127 keep it and get their blank.
+out = charcells({char(0), char(200), char([0 0])});
+expect_eq(out{1}, [char(0) ' '], 'NUL');
+expect_eq(out{2}, [char(200) ' '], 'character 200');
+expect_eq(out{3}, char([0 0]), 'two NULs, left as they are');
+
 % Empty numeric arrays of every class become a zero of that class.
 classes = {'double', 'single', 'int8', 'uint8', 'int16', 'uint16', 'int32', 'uint32', 'int64', 'uint64'};
 for k = 1:numel(classes)

@@ -84,35 +84,9 @@ expect_eq(msg, sprintf('Fopen( ''%s'') failed.', dir), 'folder message');
 expect_eq(n, int32(0), 'read error count');
 expect_eq(msg, 'Function Fread() failed returning 5: Input/output error', 'read error message');
 
-% Argument failures assign no output; the reason stays in the module's
-% own last-error text.
-module = which('countlines');
-function check_unassigned(call, expected, module)
-  failed = false;
-  try
-    out = call();
-  catch
-    failed = true;
-  end
-  assert(failed, 'an output was assigned');
-  expect_eq(trkprobe('peek_err', module), expected, 'argument failure');
-end
-check_unassigned(@() countlines(), 'One input argument required.', module);
-check_unassigned(@() countlines('a', 'b'), 'One input argument required.', module);
-check_unassigned(@() countlines(42), 'Filename argument required.', module);
-check_unassigned(@() countlines({'a'}), 'Filename argument required.', module);
-[a, b, c] = deal(0);
-try
-  [a, b, c] = countlines(f);
-catch
-end
-expect_eq(trkprobe('peek_err', module), 'One or two output arguments required.', 'three outputs');
-check_unassigned(@() countlines(['ab'; 'cd']), 'Input must be a row vector.', module);
-
-% Names of 400 or more characters are refused before the file is touched;
-% 399 are accepted.
-long_name = repmat('n', 1, 400);
-check_unassigned(@() countlines(long_name), 'Input data too long (max. 400 B).', module);
+% Argument errors (every output assigned: -1, the message last) are in the
+% table of test_argument_errors.m, the 400-character name among them; 399
+% characters are accepted.
 name399 = repmat('n', 1, 399);
 [n, msg] = countlines(name399);
 expect_eq(n, int32(-1), '399-character name');

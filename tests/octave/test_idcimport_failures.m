@@ -57,42 +57,11 @@ expect_failed(d, info, msg, sprintf('File %s not found.', missing), 'missing fil
 expect_failed(d, info, msg, sprintf('File %s/x.idc not found.', dir), 'missing file, two inputs');
 expect_eq(idcimport(missing), 0, 'missing file, one output');
 
-% Front end: input counts.
-[d, info, msg] = idcimport();
-expect_failed(d, info, msg, 'One or two inputs required.', 'no input');
-[d, info, msg] = idcimport('a', 'b', 'c');
-expect_failed(d, info, msg, 'One or two inputs required.', 'three inputs');
-
-% Front end: output counts. The message is the module's last error (its own
-% library copy); with four outputs the host reports the ones left unset.
+% Front end: argument errors (counts, non-texts, the name in the room the
+% folder leaves) are in the table of test_argument_errors.m.
 f = fullfile(dir, 'good.idc');
 write_bytes(f, good);
 module = which('idcimport');
-idcimport(f);
-expect_eq(ans, 0, 'no output: ans');
-expect_eq(trkprobe('peek_err', module), 'One to three outputs required.', 'no output: message');
-failed = false;
-try
-  [a, b, c, d4] = idcimport(f);
-catch err
-  failed = true;
-  assert(~isempty(strfind(err.message, 'undefined')), err.message);
-end
-assert(failed, 'four outputs must fail');
-expect_eq(trkprobe('peek_err', module), 'One to three outputs required.', 'four outputs: message');
-
-% Front end: arguments that are not usable texts (the library's messages).
-[d, info, msg] = idcimport(42);
-expect_failed(d, info, msg, 'Input must be a string.', 'numeric path');
-[d, info, msg] = idcimport(repmat('a', 1, 401));
-expect_failed(d, info, msg, 'Input data too long (max. 401 B).', 'path too long');
-[d, info, msg] = idcimport(['a'; 'b']);
-expect_failed(d, info, msg, 'Input must be a row vector.', 'text matrix');
-% The name gets the room the folder leaves: 400 - 390 - 1 characters.
-[d, info, msg] = idcimport(repmat('n', 1, 10), repmat('f', 1, 390));
-expect_failed(d, info, msg, 'Input data too long (max. 10 B).', 'name after a long folder');
-[d, info, msg] = idcimport('x.idc', 7);
-expect_failed(d, info, msg, 'Input must be a string.', 'numeric folder');
 
 % The exported reader, called directly: its own checks that the front end's
 % argument and existence checks otherwise come before.

@@ -30,6 +30,7 @@ cases = {
   NaN,                    -1,     -12345, 'Input must be a number.'
   1e20,                   -1,     -12345, 'Input must be a number.'
   ['12'; '34'],           -1,     -12345, 'Input must be a number.'
+  ['4' char(0) '2'],      -1,     -12345, 'Input must be a number.'
 };
 for i = 1:rows(cases)
   [status, value, msg] = trkprobe('get_int', cases{i, 1});
@@ -55,6 +56,10 @@ string_cases = {
   5,                 -1,    '',      'Input must be a string.'
   {'a'},             -1,    '',      'Input must be a string.'
   ('x')',            0,     'x',     ''
+  % a NUL would end the copy early and name something shorter
+  ['ab' char(0) 'c'], -1,    '',      'Input must not contain NUL characters.'
+  ['abc' char(0)],   -1,    '',      'Input must not contain NUL characters.'
+  char(0),           -1,    '',      'Input must not contain NUL characters.'
 };
 for i = 1:rows(string_cases)
   [status, text, msg] = trkprobe('get_string', 10, string_cases{i, 1});
