@@ -27,7 +27,7 @@ bench: build
 	bash scripts/bench.sh $(BUILD)
 
 fuzz: deps
-	bash scripts/fuzz.sh
+	JOBS=$(JOBS) bash scripts/fuzz.sh
 
 clean:
 	rm -rf $(BUILD) build-fuzz

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B $out -DLIMN_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build $out -j "$(nproc)"
+cmake --build $out -j "${JOBS:-$(nproc)}"
 seconds=${FUZZ_SECONDS:-20}
 status=0
 while read -r name corpus; do

@@ -8,7 +8,15 @@
  *                        resolved at load time when a host provides them,
  *                        console behaviour otherwise
  * All names keep C linkage and the system's result conventions: 0 / -1,
- * null, counts; the reason of a failure is left in err_msg. */
+ * null, counts; the reason of a failure is left in err_msg. The header
+ * compiles as C and as C++.
+ *
+ * MAX_STRLEN sizes err_msg and RecordBuffer, so a program and the library
+ * copy it links must agree on it (libtrk64.so: 1020). Every file that
+ * includes this header refers to a symbol named after its MAX_STRLEN, which
+ * only a library copy built with the same constant defines: a mismatch
+ * fails to link (or, against another libtrk64.so, to start) instead of
+ * shifting the records' layout. */
 #ifndef LIMNOTRACE_TRK_H
 #define LIMNOTRACE_TRK_H
 
@@ -16,6 +24,9 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <time.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
 
 #ifndef MAX_STRLEN
 #error "MAX_STRLEN must be defined by the build (400, 512 or 1020)"
@@ -43,6 +54,15 @@ typedef struct mxArray_tag mxArray;
 #endif
 
 /* ---- shared state ------------------------------------------------------ */
+#define TRK_STRLEN_SYMBOL_(n) trk_max_strlen_##n
+#define TRK_STRLEN_SYMBOL(n) TRK_STRLEN_SYMBOL_(n)
+#ifdef TRK_HOST_HYBRID
+TRK_API /* exported by libtrk64.so only; the static copies keep theirs inside */
+#endif
+extern const char TRK_STRLEN_SYMBOL(MAX_STRLEN);
+/* Kept in every object file (used), so the reference reaches the linker. */
+static const char *const trk_strlen_check __attribute__((used)) = &TRK_STRLEN_SYMBOL(MAX_STRLEN);
+
 TRK_API extern char err_msg[MAX_STRLEN + 1];
 TRK_API extern int use_matlab;
 TRK_API extern float NaN; /* quiet NaN, bit pattern 0x7FC00000 */

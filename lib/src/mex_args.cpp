@@ -26,6 +26,11 @@ int fail(const char *text) {
   return -1;
 }
 
+// libtrk64.so in a console program has no MATLAB to create or read arrays:
+// every conversion then fails with this message instead of calling a null
+// host function.
+constexpr const char *kNoHost = "No MATLAB host: MATLAB arrays are not available.";
+
 // A double outside the 32-bit range (or NaN) has no truncated int value.
 bool truncate_to_int(double x, int *value) {
   if (std::isnan(x) || x <= static_cast<double>(INT_MIN) - 1.0 || x >= static_cast<double>(INT_MAX) + 1.0)
@@ -105,6 +110,7 @@ int parse_bool_text(const char *text, int *value) {
 extern "C" {
 
 TRK_API int get_int_arg(int *value, const mxArray *arg) {
+  if (!trk_host_has_mex()) return fail(kNoHost);
   if (arg == nullptr || mxIsEmpty(arg)) return fail("Input must not be empty.");
   if (mxIsNumeric(arg)) return numeric_value(value, arg);
   if (mxIsChar(arg)) return text_value(value, arg);
@@ -112,6 +118,7 @@ TRK_API int get_int_arg(int *value, const mxArray *arg) {
 }
 
 TRK_API int get_string_arg(char *buf, size_t len, const mxArray *arg) {
+  if (!trk_host_has_mex()) return fail(kNoHost);
   if (arg == nullptr || mxIsEmpty(arg)) return fail("Input must not be empty.");
   if (!mxIsChar(arg)) return fail("Input must be a string.");
   if (mxGetM(arg) != 1) return fail("Input must be a row vector.");
@@ -141,6 +148,10 @@ void fill_failed_outputs(int nlhs, mxArray *plhs[], mxArray *failure) {
 }
 
 TRK_API mxArray *create_int(int value) {
+  if (!trk_host_has_mex()) {
+    fail(kNoHost);
+    return nullptr;
+  }
   const mwSize dims[2] = {1, 1};
   mxArray *a = mxCreateNumericArray(2, dims, mxINT32_CLASS, mxREAL);
   if (a != nullptr) *static_cast<int32_t *>(mxGetData(a)) = value;
@@ -148,12 +159,14 @@ TRK_API mxArray *create_int(int value) {
 }
 
 TRK_API int insert_num_field(mxArray *s, int index, int field_number, double value) {
+  if (!trk_host_has_mex()) return fail(kNoHost);
   mxArray *a = mxCreateDoubleMatrix(1, 1, mxREAL);
   if (a != nullptr) *mxGetPr(a) = value;
   return set_field(s, index, field_number, a, "mxCreateDoubleMatrix() failed.");
 }
 
 TRK_API int insert_int_field(mxArray *s, int index, int field_number, int value) {
+  if (!trk_host_has_mex()) return fail(kNoHost);
   const mwSize dims[2] = {1, 1};
   mxArray *a = mxCreateNumericArray(2, dims, mxUINT32_CLASS, mxREAL);
   if (a != nullptr) *static_cast<uint32_t *>(mxGetData(a)) = static_cast<uint32_t>(value);
@@ -161,11 +174,13 @@ TRK_API int insert_int_field(mxArray *s, int index, int field_number, int value)
 }
 
 TRK_API int insert_bool_field(mxArray *s, int index, int field_number, int value) {
+  if (!trk_host_has_mex()) return fail(kNoHost);
   mxArray *a = mxCreateLogicalScalar(value != 0);
   return set_field(s, index, field_number, a, "mxCreateLogicalScalar() failed.");
 }
 
 TRK_API int insert_string_field(mxArray *s, int index, int field_number, const char *text) {
+  if (!trk_host_has_mex()) return fail(kNoHost);
   mxArray *a = mxCreateString(text != nullptr ? text : "");
   return set_field(s, index, field_number, a, "mxCreateString() failed.");
 }
@@ -173,6 +188,7 @@ TRK_API int insert_string_field(mxArray *s, int index, int field_number, const c
 // Logical options arrive as logical, numeric, text ("on", "true", "1"...) or
 // a cell holding one of those.
 TRK_API int get_bool_arg(int *value, const mxArray *arg) {
+  if (!trk_host_has_mex()) return fail(kNoHost);
   if (arg == nullptr || mxIsEmpty(arg)) return fail("Input must not be empty.");
   if (mxIsCell(arg)) {
     if (mxGetNumberOfElements(arg) != 1) return fail("Input must be a scalar.");

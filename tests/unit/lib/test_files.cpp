@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../support/deadline.h"
+#include "deadline.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../support/deadline.h"
+#include "deadline.h"
 
 #include <algorithm>
 #include <cerrno>

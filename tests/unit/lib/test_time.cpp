@@ -192,7 +192,7 @@ TEST_F(TimeTest, TodayMatchesTheClock) {
   time_t now = time(nullptr);
   std::tm tm{};
   gmtime_r(&now, &tm);
-  char expect[16];
+  char expect[40];
   snprintf(expect, sizeof expect, "%02d/%02d/%04d", tm.tm_mday, tm.tm_mon + 1, tm.tm_year + 1900);
   const char *today = get_date();
   if (strcmp(today, expect) != 0) today = get_date();  // midnight passed in between
