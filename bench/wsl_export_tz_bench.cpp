@@ -4,7 +4,6 @@
 // the zone up once per import, so both should take about as long. For scale
 // it also times the time column converted with a lookup per record
 // (systemtime2matlab), as the export did before.
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "record_export.h"
+#include "temp_folder.h"
 #include "trk.h"
 #include "wsl_records.h"
 #include "wsl_writer.h"
@@ -100,14 +100,8 @@ double PerRecordLookup(const std::vector<double>& expected) {
 }  // namespace
 
 int main() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/wsl_export_bench_XXXXXX";
-  const int fd = mkstemp(path.data());
-  if (fd < 0) {
-    std::perror("mkstemp");
-    return 1;
-  }
-  close(fd);
+  const limn_test::TempFolder folder("wsl_export_bench");
+  const std::string path = (folder.path() / "export.wsl").string();
   wt::WriteFile(path, MakeFile());
 
   std::vector<double> unset_matrix, set_matrix;
@@ -118,7 +112,6 @@ int main() {
     SetZone(kSameZone);
     set = std::min(set, Export(path, set_matrix));
   }
-  std::remove(path.c_str());
   if (unset_matrix != set_matrix) Fail("comparing the two exports");
   // Once: it is the slow one.
   SetZone(nullptr);

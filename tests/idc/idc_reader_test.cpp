@@ -2,6 +2,7 @@
 #include "idc_reader.h"
 #include "idc_test_sink.h"
 #include "idc_writer.h"
+#include "temp_folder.h"
 #include "trk.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +20,12 @@ namespace fs = std::filesystem;
 
 class IdcReader : public testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/idc_reader_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    err_msg[0] = '\0';
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { err_msg[0] = '\0'; }
 
   int read(const std::string &path) { return idc::read_path(path.c_str(), sink_, device_, summary_); }
 
-  fs::path dir_;
+  limn_test::TempFolder folder_{"idc_reader"};
+  const fs::path dir_ = folder_.path();
   VectorSink sink_;
   idc_device device_{};
   idc_summary summary_{};
