@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo bench fuzz clean
+.PHONY: all deps build test demo bench fuzz format-check clean
 
 all: build
 
@@ -28,6 +28,11 @@ bench: build
 
 fuzz: deps
 	JOBS=$(JOBS) bash scripts/fuzz.sh
+
+# Every tracked C and C++ source against .clang-format (seed corpora aside);
+# lists the files that differ and fails, changes nothing.
+format-check:
+	@git ls-files -z '*.c' '*.cpp' '*.h' ':!:**/corpus*/**' | xargs -0 clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) build-fuzz

@@ -12,7 +12,9 @@ target_link_libraries(octave_mex INTERFACE ${OCTINTERP_LIB} ${OCTAVE_LIB})
 
 # A MEX module: NAME.mex in build/bin, exporting mexFunction and whatever its
 # sources mark with TRK_API; bound to its own symbols so that two modules
-# loaded together never share the library's state.
+# loaded together never share the library's state. Its exported names carry
+# a version named after the module, so that no other object's reference
+# (libtrk64.so's err_msg) binds to them.
 function(add_mex_module name)
   cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name}_mex MODULE ${M_SOURCES})
@@ -20,5 +22,5 @@ function(add_mex_module name)
     OUTPUT_NAME ${name} PREFIX "" SUFFIX ".mex"
     LIBRARY_OUTPUT_DIRECTORY ${LIMN_BIN_DIR})
   target_link_libraries(${name}_mex PRIVATE ${M_LIBS} octave_mex)
-  target_link_options(${name}_mex PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_options(${name}_mex PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined -Wl,--default-symver)
 endfunction()
