@@ -186,16 +186,10 @@ class LiveAgent {
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
     input_ = in[1];
     output_ = out[0];
-    const std::string config = dir.File("config");
-    fs::create_directories(config);
-    std::vector<std::string> env_text = {std::string("TZ=") + kZone, "LC_ALL=C", "XDG_CONFIG_HOME=" + config,
-                                         "HOME=" + dir.File(""), "TMPDIR=" + dir.File(""), "PATH=/usr/bin:/bin"};
+    fs::create_directories(dir.path() / "config");
+    std::vector<std::string> env_text = AgentEnvironment(dir.path().string());
     std::vector<std::string> argv_text = {LIMN_WSLAGENT};
-    std::vector<char*> argv, envp;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    std::vector<char*> argv = CStrings(argv_text), envp = CStrings(env_text);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

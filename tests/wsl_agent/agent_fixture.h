@@ -344,4 +344,20 @@ inline std::vector<double> Matrix(const LogSpec& s) {
   return m;
 }
 
+// The whole environment of an agent started by a test: the test zone, the C
+// locale and folders inside `dir`; nothing is inherited from the test run.
+inline std::vector<std::string> AgentEnvironment(const std::string& dir) {
+  const std::string config = dir + "/config";
+  return {std::string("TZ=") + kZone, "LC_ALL=C", "XDG_CONFIG_HOME=" + config,
+          "HOME=" + dir, "TMPDIR=" + dir, "PATH=/usr/bin:/bin"};
+}
+
+// A null-terminated argv or envp over `texts`, which must outlive it.
+inline std::vector<char*> CStrings(std::vector<std::string>& texts) {
+  std::vector<char*> out;
+  for (std::string& t : texts) out.push_back(t.data());
+  out.push_back(nullptr);
+  return out;
+}
+
 }  // namespace agent_test

@@ -73,16 +73,10 @@ AgentRun run_agent(const TempDir& dir, const std::vector<std::string>& args, con
   fs::create_directories(config);
   std::ofstream(in, std::ios::binary) << input;
 
-  std::vector<std::string> env_text = {
-      std::string("TZ=") + kZone, "LC_ALL=C", "XDG_CONFIG_HOME=" + config.string(),
-      "HOME=" + dir.path().string(), "TMPDIR=" + dir.path().string(), "PATH=/usr/bin:/bin"};
+  std::vector<std::string> env_text = AgentEnvironment(dir.path().string());
   std::vector<std::string> argv_text = {LIMN_WSLAGENT};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv, envp;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  std::vector<char*> argv = CStrings(argv_text), envp = CStrings(env_text);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
