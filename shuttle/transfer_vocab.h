@@ -134,7 +134,8 @@ struct transfer_request {
   std::uint32_t max_speed;   // bytes per second; up to 10: no limit
   std::int32_t bytes_done;
   // Agent only: room for the transfer's buffered file. The place and size
-  // are part of the layout; what the agent keeps there is its own business.
+  // are part of the layout; the library's RecordBuffer does not fit here
+  // (66,584 bytes with MAX_STRLEN 1020), so the worker keeps it elsewhere.
   unsigned char file_buffer[kFileBufferBytes];
   std::int32_t upload_size;
   std::uint8_t reserved_80588[12];

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "command_handler.h"
@@ -30,11 +31,8 @@ struct FileCloser {
 // One agent: its table, worker, handler, log and output stream.
 class Agent {
  public:
-  Agent()
-      : table(std::make_unique<request_table>()),
-        log_path(folder_.File("limnotrace.log")),
-        handler(*table, starter, kProcessId, log_path),
-        out_(std::tmpfile()) {
+  Agent() : log_path(folder.File("limnotrace.log")), handler(*table, starter, kProcessId, log_path) {
+    if (!out_) throw std::runtime_error("no temporary file for the replies");
     err_msg[0] = 0;
   }
 
@@ -64,11 +62,8 @@ class Agent {
   transfer_request& Slot(int i) { return table->slot[i]; }
   void EndThread(int i, int status, int progress, int code) { starter.end_thread(Slot(i), i, status, progress, code); }
 
- private:
-  limn_test::TempFolder folder_{"limn-transfer"};
-
- public:
-  std::unique_ptr<request_table> table;
+  limn_test::TempFolder folder{"limn-transfer"};
+  std::unique_ptr<request_table> table = std::make_unique<request_table>();
   FakeStarter starter;
   std::string log_path;
   CommandHandler handler;
@@ -86,7 +81,7 @@ class Agent {
     return text;
   }
 
-  std::unique_ptr<FILE, FileCloser> out_;
+  std::unique_ptr<FILE, FileCloser> out_{std::tmpfile()};
 };
 
 struct LineCase {
