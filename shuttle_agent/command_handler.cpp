@@ -402,7 +402,7 @@ int CommandHandler::release_slot(int index) {
 
 void CommandHandler::agent_shutdown() {
   for (int i = 0; i < kSlots; ++i)
-    if (table_.slot[i].url[0]) release_slot(i);
+    if (table_.slot[i].url[0] || held_[i]) release_slot(i);
 }
 
 }  // namespace limn::transfer

@@ -66,7 +66,7 @@ class CommandHandler {
   // Lets go of a slot: a transfer thread still running is orphaned, the
   // transfer of an ended one freed. 0.
   int release_slot(int index);
-  // Releases every slot in use; the program then closes its link.
+  // Releases every slot in use or held; the program then closes its link.
   void agent_shutdown();
 
   const transfer_request& pending() const { return *pending_; }

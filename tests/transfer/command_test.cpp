@@ -383,6 +383,21 @@ TEST(Requests, FailedPreparationKeepsItsSlotAndName) {
   EXPECT_EQ(agent.starter.started, (std::vector<int>{1, 0}));
 }
 
+TEST(Requests, ShutdownReleasesEverySlotItHolds) {
+  Agent agent;
+  agent.starter.prepare_failure = "Missing hostname";
+  agent.Send("DOWNLOAD \\ab.txt\\");
+  agent.starter.prepare_failure.clear();
+  agent.Send("DOWNLOAD \\cd.txt\\");
+  agent.Send("DOWNLOAD \\ef.txt\\");
+  agent.EndThread(1, kFinished, 100, 0);
+  agent.handler.agent_shutdown();
+  EXPECT_EQ(agent.starter.released, (std::vector<int>{0, 1}));  // slot 2's thread runs: orphaned
+  for (int i = 0; i < 3; ++i) EXPECT_STREQ(agent.Slot(i).url, "") << i;
+  EXPECT_NE(agent.Log().find("Orphaning unfinished transfer of file:///srv/ef.txt\n"), std::string::npos);
+  EXPECT_TRUE(agent.starter.violations.empty());
+}
+
 TEST(Requests, ThreadThatDoesNotStart) {
   Agent agent;
   agent.starter.start_failure = "no more threads";
