@@ -18,7 +18,9 @@ constexpr const char kMask[] = "********";
 // secret. The transfer agent logs OPTION lines as it reads them.
 constexpr const char *kSecretWords[] = {"hostpass", "proxypass", "password", "passwd", "passphrase"};
 
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == '=' || c == ':'; }
+// Every blank the agents skip before a value counts, or a value after a
+// vertical tab would be stored as a password yet logged in the clear.
+bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '=' || c == ':'; }
 bool is_line_end(char c) { return c == 0 || c == '\n' || c == '\r'; }
 
 size_t starts_with_word(const char *at, const char *word) {

@@ -203,6 +203,8 @@ TEST_F(LogTest, SecretsAreMasked) {
   } cases[] = {
       {"OPTION hostpass my secret words\n", "OPTION hostpass ********\n"},
       {"OPTION proxypass p4ss\n", "OPTION proxypass ********\n"},
+      {"OPTION hostpass\vp4ss\n", "OPTION hostpass\v********\n"},
+      {"OPTION proxypass\f\t p4ss\n", "OPTION proxypass\f\t ********\n"},
       {"Password: hunter2\r\n", "Password: ********\r\n"},
       {"proxypass=abc def", "proxypass=********"},
       {"fetch ftp://bob:pw@host/file now\n", "fetch ftp://bob:********@host/file now\n"},
