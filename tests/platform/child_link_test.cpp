@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -237,6 +238,33 @@ TEST(ChildLink, EndsAreToldApart) {
     EXPECT_EQ(link.poll().state, c.state) << c.command;
     EXPECT_EQ(link.close().state, c.state) << c.command;
   }
+}
+
+// The agent starts afresh, as a detached process does: in a session of its
+// own, with the signals the host ignores or blocks at their defaults.
+TEST(ChildLink, AgentStartsInItsOwnSessionWithDefaultSignals) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction saved {};
+  ASSERT_EQ(::sigaction(SIGUSR2, &ignore, &saved), 0);
+  sigset_t term;
+  sigset_t saved_mask;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, &saved_mask), 0);
+  for (const int signal : {SIGUSR2, SIGTERM}) {
+    ChildLink link;
+    ASSERT_TRUE(link.open(test_agent()).ok());
+    Watchdog dog(link.pid());
+    ASSERT_EQ(ask(link, "echo up"), "REPLY up");
+    EXPECT_EQ(::getsid(link.pid()), link.pid());
+    ASSERT_EQ(link.send_line("signal " + std::to_string(signal)), 0);
+    const limn::AgentStatus status = wait_ended(link);
+    EXPECT_EQ(status.state, AgentState::kKilled) << signal;
+    EXPECT_EQ(status.code, signal);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &saved_mask, nullptr);
+  ::sigaction(SIGUSR2, &saved, nullptr);
 }
 
 // An agent killed between two requests: the check sees it dead, the next
