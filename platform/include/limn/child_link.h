@@ -113,7 +113,8 @@ class ChildLink {
   // descriptor closed, signals at their defaults and none blocked, in a
   // session of its own. The parent variable holds this process's id in
   // the child's environment only. This process's copies of the agent's ends
-  // are closed in every case, so end of file reaches each side.
+  // are closed in every case, so end of file reaches each side. After a
+  // failure the module's streams stay open until close().
   LinkResult start(const AgentCommand& command);
 
   // open_pipes, then start; on failure nothing is held.
