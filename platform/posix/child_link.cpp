@@ -44,6 +44,8 @@ AgentStatus reap_once(pid_t pid) {
   return {AgentState::kRunning, 0};  // stopped or continued: it still exists
 }
 
+// With every slot taken (64 agents that ignored the end of their input),
+// a further one is left to the host's end.
 void remember_running(pid_t pid) {
   const std::lock_guard<std::mutex> hold(pending_lock);
   for (pid_t& slot : pending) {
@@ -162,6 +164,7 @@ std::size_t reap_closed_agents() {
 ChildLink::~ChildLink() { close(kUnloadGrace); }
 
 LinkResult ChildLink::open_pipes() {
+  reap_closed_agents();
   if (to_agent_ || from_agent_ || agent_in_ || agent_out_ || pid_ > 0) return {LinkStep::kPipe, EALREADY};
   int request[2];
   int reply[2];

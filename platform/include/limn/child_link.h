@@ -94,6 +94,8 @@ struct AgentStatus {
 // before it is left to be reaped later.
 inline constexpr std::chrono::milliseconds kUnloadGrace{1000};
 
+// Used from one thread at a time (a module's calling thread); different
+// links may live on different threads.
 class ChildLink {
  public:
   ChildLink() = default;
