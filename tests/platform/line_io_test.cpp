@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "deadline.h"
 #include "limn/child_link.h"
 #include "limn/parent_link.h"
+#include "limn/thread_id.h"
 
 namespace {
 
@@ -234,6 +236,15 @@ TEST(ParentAlive, TrueForTheParentFalseOnceItEnded) {
   EXPECT_EQ(seen[0], 'y');
   EXPECT_EQ(seen[1], 'n');
   EXPECT_EQ(seen[2], 'z');
+}
+
+// The module's id as the agent reads it back, from any thread of the module.
+TEST(ParentAlive, ProcessIdIsTheSameOnEveryThread) {
+  std::uint32_t other = 0;
+  std::thread([&other] { other = limn::current_process_id(); }).join();
+  EXPECT_EQ(other, static_cast<std::uint32_t>(::getpid()));
+  EXPECT_NE(other, 0u);
+  EXPECT_EQ(limn::current_process_id(), other);
 }
 
 TEST(ParentAlive, NeverAGroupOrAStranger) {
