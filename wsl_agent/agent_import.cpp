@@ -53,32 +53,9 @@ std::string one_line(const char* text) {
 }
 
 LineRead read_request_line(FILE* input, std::string& line, std::size_t capacity) {
-  line.clear();
-  bool any = false;
-  bool too_long = false;
-  bool nul = false;
-  int c;
-  while ((c = std::getc(input)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    if (c == '\0') nul = true;
-    // One character beyond the capacity is kept: it may be the CR of CR LF.
-    if (line.size() <= capacity) {
-      line.push_back(static_cast<char>(c));
-    } else {
-      too_long = true;
-    }
-  }
-  if (!any || std::ferror(input)) {
-    line.clear();
-    return LineRead::kEnd;
-  }
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (too_long || line.size() > capacity) {
-    line.clear();
-    return LineRead::kTooLong;
-  }
-  return nul ? LineRead::kHasNul : LineRead::kLine;
+  const LineRead verdict = limn::read_line(input, line, capacity);
+  if (verdict == LineRead::kTooLong) line.clear();
+  return verdict;
 }
 
 void* create_data_block(std::string& name, std::uint32_t size, limn::SharedBlock& block) {

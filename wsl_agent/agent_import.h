@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "limn/line_io.h"
 #include "limn/shared_block.h"
 #include "trk.h"
 #include "wsl_records.h"
@@ -45,13 +46,8 @@ void* create_data_block(std::string& name, std::uint32_t size, limn::SharedBlock
 // and END, then flushes. 0, or -1 when the stream fails.
 int write_reply(FILE* output, const ImportResult& result);
 
-// How a request line arrived.
-enum class LineRead {
-  kLine,     // the line is in `line`
-  kEnd,      // the input ended (or failed) before a character came
-  kTooLong,  // more than `capacity` characters; read to its end and dropped
-  kHasNul,   // a NUL inside: as a C string it would name something shorter
-};
+// How a request line arrived (kTooLong: read to its end and dropped).
+using LineRead = limn::LineRead;
 
 // Reads one request line (a file name in test mode) of at most `capacity`
 // characters, without its line feed. A line typed on a Windows console or

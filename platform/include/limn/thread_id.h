@@ -12,6 +12,10 @@ namespace limn {
 
 std::uint32_t current_thread_id() noexcept;
 
+// The calling process's id: the stand-in for GetCurrentProcessId. The
+// transfer pair's block name and the agents' log lines carry it.
+std::uint32_t current_process_id() noexcept;
+
 }  // namespace limn
 
 #endif
