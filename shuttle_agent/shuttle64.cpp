@@ -78,11 +78,14 @@ int open_request_table(pid_t parent, limn::SharedBlock& block) {
 }
 
 // A line the command handler cannot take as it came still gets its one
-// reply.
-void refuse_line(FILE* out, const char* why) {
+// reply; err_msg then ends as after any other reply.
+void refuse_line(FILE* out) {
   char reply[MAX_STRLEN + 1];
-  str_print(reply, kLineChars, "REPLY %d %d %s", 1, 0, why);
-  limn::write_line(out, reply);
+  str_print(reply, kLineChars, "REPLY %d %d %s", 1, 0, err_msg);
+  if (limn::write_line(out, reply) == 0)
+    err_msg[0] = 0;
+  else
+    str_cpy(err_msg, "fPrintF() failed.", MAX_STRLEN);
 }
 
 int run_agent(int input, int output) {
@@ -135,7 +138,7 @@ int run_agent(int input, int output) {
         str_print(err_msg, MAX_STRLEN, "Line too long: more than %d characters.", static_cast<int>(kLineChars));
       else
         str_cpy(err_msg, "Line holds a NUL character.", MAX_STRLEN);
-      refuse_line(out.get(), err_msg);
+      refuse_line(out.get());
       status = 1;
     }
     agent_log("Child process %0d exiting with status = %d \n", static_cast<int>(self), status);
