@@ -135,7 +135,8 @@ int run_agent(int input, int output) {
       }
       agent_log("Child read: %s \n", line.c_str());
       if (read == limn::LineRead::kTooLong)
-        str_print(err_msg, MAX_STRLEN, "Line too long: more than %d characters.", static_cast<int>(kLineChars));
+        str_print(err_msg, MAX_STRLEN, "Line too long: more than %d characters.",
+                  static_cast<int>(kLineChars));
       else
         str_cpy(err_msg, "Line holds a NUL character.", MAX_STRLEN);
       refuse_line(out.get());

@@ -253,7 +253,9 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
   auto fail = [&slot](const char* text, const char* arg = nullptr) { return refuse(slot, text, arg); };
   // Every option below is set on the handle; a refused one ends the
   // preparation with its name.
-  auto set = [&](CURLoption option, auto value) { return curl_easy_setopt(t.curl.get(), option, value) == CURLE_OK; };
+  auto set = [&](CURLoption option, auto value) {
+    return curl_easy_setopt(t.curl.get(), option, value) == CURLE_OK;
+  };
 
   int proto = get_proto(slot.proto);
   t.curl.reset(curl_easy_init());
@@ -296,8 +298,10 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
     if (!set(CURLOPT_FILETIME, 1L)) return fail("Curl_easy_setopt( FILETIME) failed");
   }
   if (!set(CURLOPT_NOPROGRESS, 0L)) return fail("Curl_easy_setopt( NOPROGRESS) failed");
-  if (!set(CURLOPT_XFERINFOFUNCTION, update_progress)) return fail("Curl_easy_setopt( XFERINFOFUNCTION) failed");
-  if (!set(CURLOPT_XFERINFODATA, static_cast<void*>(&t))) return fail("Curl_easy_setopt( XFERINFODATA) failed");
+  if (!set(CURLOPT_XFERINFOFUNCTION, update_progress))
+    return fail("Curl_easy_setopt( XFERINFOFUNCTION) failed");
+  if (!set(CURLOPT_XFERINFODATA, static_cast<void*>(&t)))
+    return fail("Curl_easy_setopt( XFERINFODATA) failed");
 
   if (has_more_than(slot.proxy_name, 2)) {
     if (!set(CURLOPT_PROXY, slot.proxy_name)) return fail("Curl_easy_setopt( PROXY) failed");
@@ -341,14 +345,16 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
   if (slot.check_host != 0) {
     if (!has_more_than(slot.known_hosts, 1)) find_known_hosts(slot.known_hosts);
     if (has_more_than(slot.known_hosts, 2)) {
-      if (!set(CURLOPT_SSH_KNOWNHOSTS, slot.known_hosts)) return fail("Curl_easy_setopt( SSH_KNOWNHOSTS) failed");
+      if (!set(CURLOPT_SSH_KNOWNHOSTS, slot.known_hosts))
+        return fail("Curl_easy_setopt( SSH_KNOWNHOSTS) failed");
       log_line(log_path_, "Child sets known_hosts = %s\n", slot.known_hosts);
     }
   }
   if (slot.check_cert == 0) return 0;
   if (!has_more_than(slot.pub_key, 1)) find_public_key(slot.pub_key);
   if (has_more_than(slot.pub_key, 2)) {
-    if (!set(CURLOPT_SSH_PUBLIC_KEYFILE, slot.pub_key)) return fail("Curl_easy_setopt( SSH_PUBLIC_KEYFILE) failed");
+    if (!set(CURLOPT_SSH_PUBLIC_KEYFILE, slot.pub_key))
+      return fail("Curl_easy_setopt( SSH_PUBLIC_KEYFILE) failed");
     log_line(log_path_, "Child sets public key = %s\n", slot.pub_key);
   }
   if (!has_more_than(slot.priv_key, 1)) find_private_key(slot.priv_key);
@@ -440,7 +446,8 @@ int do_request(void* transfer) {
       t.drop_temp();
     }
     if (!has_more_than(t.message, 1))
-      str_cpy(t.message, performed != CURLE_OK ? curl_easy_strerror(performed) : "Transfer failed", kMessageChars);
+      str_cpy(t.message, performed != CURLE_OK ? curl_easy_strerror(performed) : "Transfer failed",
+              kMessageChars);
     t.fail(kFailed, t.message);
     return end(-1);
   }
@@ -448,7 +455,8 @@ int do_request(void* transfer) {
   if (!t.upload) limn::use_default_mode(stream);
   int closed = t.close_file();
   if (closed != 0) {
-    str_print(t.message, kMessageChars, "Error %d closing file '%s'", closed, t.upload ? t.local_path.c_str() : t.temp_path.c_str());
+    str_print(t.message, kMessageChars, "Error %d closing file '%s'", closed,
+              t.upload ? t.local_path.c_str() : t.temp_path.c_str());
     result = -1;
   }
   if (result == 0 && !t.upload) {
@@ -459,7 +467,8 @@ int do_request(void* transfer) {
       result = -1;
     } else {
       log_line(log_path, "File %s (%u KB) saved as %s.\n", t.temp_path.c_str(),
-               static_cast<unsigned>(std::max<std::int32_t>(slot.bytes_done, 0) / 1024), t.local_path.c_str());
+               static_cast<unsigned>(std::max<std::int32_t>(slot.bytes_done, 0) / 1024),
+               t.local_path.c_str());
       t.temp_path.clear();
       curl_off_t filetime = -1;
       if (curl_easy_getinfo(t.curl.get(), CURLINFO_FILETIME_T, &filetime) == CURLE_OK && filetime != -1) {
@@ -490,8 +499,9 @@ std::size_t load_data(char* buffer, std::size_t size, std::size_t count, void* t
   const std::size_t got = std::fread(buffer, 1, size * count, t.file->file);
   if (got == 0) return 0;
   const std::size_t items = got / size;
-  if (items > 0 && items < 2147483647u) t.slot->bytes_done = static_cast<std::int32_t>(
-      std::min<std::int64_t>(std::int64_t{t.slot->bytes_done} + static_cast<std::int64_t>(items), 2147483647));
+  if (items > 0 && items < 2147483647u)
+    t.slot->bytes_done = static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::int64_t{t.slot->bytes_done} + static_cast<std::int64_t>(items), 2147483647));
   return items;
 }
 
@@ -500,13 +510,14 @@ std::size_t save_data(char* buffer, std::size_t size, std::size_t count, void* t
   if (size == 0 || t.stop.load(std::memory_order_relaxed) || t.file->file == nullptr) return 0;
   const std::size_t put = std::fwrite(buffer, 1, size * count, t.file->file);
   const std::size_t items = put / size;
-  if (items > 0 && items < 2147483647u) t.slot->bytes_done = static_cast<std::int32_t>(
-      std::min<std::int64_t>(std::int64_t{t.slot->bytes_done} + static_cast<std::int64_t>(items), 2147483647));
+  if (items > 0 && items < 2147483647u)
+    t.slot->bytes_done = static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::int64_t{t.slot->bytes_done} + static_cast<std::int64_t>(items), 2147483647));
   return items;
 }
 
-int update_progress(void* transfer, std::int64_t download_total, std::int64_t download_now, std::int64_t upload_total,
-                    std::int64_t upload_now) {
+int update_progress(void* transfer, std::int64_t download_total, std::int64_t download_now,
+                    std::int64_t upload_total, std::int64_t upload_now) {
   SlotTransfer& t = *static_cast<SlotTransfer*>(transfer);
   std::int64_t done = std::max(download_now, upload_now);
   if (done == 0) done = t.slot->bytes_done;

@@ -111,7 +111,8 @@ class Agent {
     table = static_cast<request_table*>(block.data());
     // Something for the agent to empty at its start.
     table->slot[5].file[0] = 'x';
-    if (!link.open({LIMN_SHUTTLE64, {"0", "1"}, "parent"}).ok()) throw std::runtime_error("cannot start shuttle64");
+    if (!link.open({LIMN_SHUTTLE64, {"0", "1"}, "parent"}).ok())
+      throw std::runtime_error("cannot start shuttle64");
     dog = std::make_unique<Watchdog>(link.pid());
   }
   ~Agent() {

@@ -90,8 +90,9 @@ TEST(Shuttle64, EveryLineOneReplyAndTheAgentGoesOn) {
   EXPECT_EQ(ended.state, limn::AgentState::kExited);
   EXPECT_EQ(ended.code, 0);
   const std::string log = agent.Log();
-  EXPECT_NE(log.find("Child process " + std::to_string(pid) + " started by " + std::to_string(::getpid()) + ". \n"),
-            std::string::npos)
+  EXPECT_NE(
+      log.find("Child process " + std::to_string(pid) + " started by " + std::to_string(::getpid()) + ". \n"),
+      std::string::npos)
       << log;
   EXPECT_NE(log.find("Child reached end of file"), std::string::npos) << log;
   EXPECT_NE(log.find("exiting with status = 0"), std::string::npos) << log;
@@ -102,7 +103,8 @@ TEST(Shuttle64, EveryLineOneReplyAndTheAgentGoesOn) {
 // A download and an upload over file://, polled through the table.
 TEST(Shuttle64, FileDownloadAndUploadArriveWholeWithTheSourceTime) {
   Agent agent;
-  const fs::path src = agent.folder.path() / "src", dst = agent.folder.path() / "dst", up = agent.folder.path() / "up";
+  const fs::path src = agent.folder.path() / "src", dst = agent.folder.path() / "dst",
+                 up = agent.folder.path() / "up";
   fs::create_directories(src);
   fs::create_directories(dst);
   fs::create_directories(up);
@@ -110,8 +112,8 @@ TEST(Shuttle64, FileDownloadAndUploadArriveWholeWithTheSourceTime) {
   write_all(src / "data file.bin", bytes);
   set_mtime(src / "data file.bin", kSourceTime);
 
-  agent.Options({{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", src.string()},
-                 {"localdir", dst.string()}});
+  agent.Options(
+      {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", src.string()}, {"localdir", dst.string()}});
   EXPECT_EQ(agent.Ask("DOWNLOAD \\data file.bin\\"), status_reply(kRunning, 0));
   const int i = agent.Find("data file.bin");
   ASSERT_GE(i, 0);
@@ -128,8 +130,8 @@ TEST(Shuttle64, FileDownloadAndUploadArriveWholeWithTheSourceTime) {
   EXPECT_EQ(agent.Ask("CLEAR \\data file.bin\\"), status_reply(kFinished, 100));
   EXPECT_LT(agent.Find("data file.bin"), 0);
 
-  agent.Options({{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", up.string()},
-                 {"localdir", src.string()}});
+  agent.Options(
+      {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", up.string()}, {"localdir", src.string()}});
   EXPECT_EQ(agent.Ask("UPLOAD \\data file.bin\\"), status_reply(kRunning, 0));
   const int u = agent.Find("data file.bin");
   ASSERT_GE(u, 0);
@@ -149,7 +151,9 @@ TEST(Shuttle64, FailedDownloadLeavesTheLocalFileAlone) {
   write_all(dst / "missing.bin", old_bytes);
   write_all(dst / "cut", old_bytes);
 
-  agent.Options({{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", agent.folder.File("nowhere")},
+  agent.Options({{"proto", "file"},
+                 {"hostname", "localhost"},
+                 {"hostdir", agent.folder.File("nowhere")},
                  {"localdir", dst.string()}});
   EXPECT_EQ(agent.Ask("DOWNLOAD \\missing.bin\\"), status_reply(kRunning, 0));
   const int i = agent.Find("missing.bin");
@@ -157,7 +161,9 @@ TEST(Shuttle64, FailedDownloadLeavesTheLocalFileAlone) {
   EXPECT_EQ(agent.WaitEnded("missing.bin"), kFailed);
   EXPECT_FALSE(agent.Message(i).empty());
 
-  agent.Options({{"proto", "http"}, {"hostname", "127.0.0.1"}, {"hostport", std::to_string(server.port())},
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(server.port())},
                  {"localdir", dst.string()}});
   EXPECT_EQ(agent.Ask("DOWNLOAD \\cut\\"), status_reply(kRunning, 0));
   const int c = agent.Find("cut");
@@ -180,7 +186,9 @@ TEST(Shuttle64, SlotsClearedWhileRunningAreReusedOnlyAfterTheirThreadEnded) {
   ScriptedServer server(body);
   const fs::path dst = agent.folder.path() / "dst";
   fs::create_directories(dst);
-  agent.Options({{"proto", "http"}, {"hostname", "127.0.0.1"}, {"hostport", std::to_string(server.port())},
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(server.port())},
                  {"localdir", dst.string()}});
   std::vector<std::string> names;
   for (int n = 0; n < 6; ++n) {
@@ -190,7 +198,8 @@ TEST(Shuttle64, SlotsClearedWhileRunningAreReusedOnlyAfterTheirThreadEnded) {
   std::vector<int> first;
   for (const auto& name : names) first.push_back(agent.Find(name));
   // Cleared while running: the reply shows the running state.
-  for (std::size_t n = 0; n < 3; ++n) EXPECT_EQ(agent.Ask("CLEAR \\" + names[n] + "\\").substr(0, 8), "REPLY 4 ");
+  for (std::size_t n = 0; n < 3; ++n)
+    EXPECT_EQ(agent.Ask("CLEAR \\" + names[n] + "\\").substr(0, 8), "REPLY 4 ");
   // New requests take other slots while those threads run.
   for (int n = 0; n < 3; ++n) {
     const std::string name = "next" + std::to_string(n);
@@ -212,7 +221,9 @@ TEST(Shuttle64, SlotsClearedWhileRunningAreReusedOnlyAfterTheirThreadEnded) {
   }
   for (std::size_t n = 3; n < names.size(); ++n) agent.Ask("CLEAR \\" + names[n] + "\\");
   // With every thread ended, the lowest slot is taken again.
-  agent.Options({{"proto", "http"}, {"hostname", "127.0.0.1"}, {"hostport", std::to_string(server.port())},
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(server.port())},
                  {"localdir", dst.string()}});
   EXPECT_EQ(agent.Ask("DOWNLOAD \\again\\"), status_reply(kRunning, 0));
   EXPECT_EQ(agent.Find("again"), 0);
@@ -239,8 +250,12 @@ TEST_F(Shuttle64Nginx, HttpDownloadCarriesTheServerTimeAndA404FailsWithItsText) 
   set_mtime(nginx->root() / "pub" / "big.bin", kSourceTime);
   const fs::path dst = agent.folder.path() / "dst";
   fs::create_directories(dst);
-  agent.Options({{"proto", "http"}, {"hostname", "127.0.0.1"}, {"hostport", std::to_string(nginx->port())},
-                 {"hostdir", "pub"}, {"hostuser", "someone"}, {"hostpass", "pw-not-logged"},
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(nginx->port())},
+                 {"hostdir", "pub"},
+                 {"hostuser", "someone"},
+                 {"hostpass", "pw-not-logged"},
                  {"localdir", dst.string()}});
   EXPECT_EQ(agent.Ask("DOWNLOAD \\big.bin\\ \\local.bin\\"), status_reply(kRunning, 0));
   EXPECT_EQ(agent.Ask("DOWNLOAD \\absent.bin\\"), status_reply(kRunning, 0));
@@ -263,8 +278,11 @@ TEST_F(Shuttle64Nginx, HttpUploadPutsTheFile) {
   const fs::path src = agent.folder.path() / "src";
   fs::create_directories(src);
   write_all(src / "report.dat", bytes);
-  agent.Options({{"proto", "http"}, {"hostname", "127.0.0.1"}, {"hostport", std::to_string(nginx->port())},
-                 {"hostdir", "/"}, {"localdir", src.string()}});
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(nginx->port())},
+                 {"hostdir", "/"},
+                 {"localdir", src.string()}});
   EXPECT_EQ(agent.Ask("UPLOAD \\report.dat\\"), status_reply(kRunning, 0));
   const int i = agent.Find("report.dat");
   ASSERT_EQ(agent.WaitEnded("report.dat"), kFinished) << agent.Message(i) << nginx->error_log();

@@ -86,7 +86,8 @@ class Nginx {
                                        << "    root " << d << "/www;\n"
                                        << "    location / { dav_methods PUT; client_max_body_size 64m; }\n"
                                        << "  }\n}\n";
-      std::vector<std::string> args = {binary, "-c", d + "/nginx.conf", "-p", d + "/", "-e", d + "/error.log"};
+      std::vector<std::string> args = {binary,  "-c", d + "/nginx.conf", "-p",
+                                       d + "/", "-e", d + "/error.log"};
       std::vector<char*> argv;
       for (auto& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);
