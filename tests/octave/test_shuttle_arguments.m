@@ -5,6 +5,13 @@
 block = sprintf('/dev/shm/LIMN_MEMORY_%08X', getpid());
 lf = char(10);
 
+% expect_eq on each element of two cells, so a failure names the value.
+function expect_each(actual, expected, what)
+  for k = 1:numel(expected)
+    expect_eq(actual{k}, expected{k}, sprintf('%s, value %d', what, k));
+  end
+end
+
 cases = {
   % arguments,                                   message
   {},                                            'At least two input arguments required.'
@@ -51,25 +58,26 @@ for i = 1:rows(cases)
   expect_eq(progress, int32(0), [what ': progress']);
   expect_eq(msg, message, [what ': message']);
   [status, msg] = shuttle(args{:});
-  expect_eq({status, msg}, {int32(-1), message}, [what ': two outputs']);
+  expect_each({status, msg}, {int32(-1), message}, [what ': two outputs']);
   expect_eq(shuttle(args{:}), int32(-1), [what ': one output']);
 end
 
 % Outputs other than one to three: still every slot assigned.
 count_message = 'One, two three output arguments required.';
 [a, b, c, d] = shuttle('progress', 'a.csv');
-expect_eq({a, b, c, d}, {int32(-1), [], [], count_message}, 'four outputs');
+expect_each({a, b, c, d}, {int32(-1), [], [], count_message}, 'four outputs');
 shuttle('progress', 'a.csv');
 expect_eq(ans, int32(-1), 'no output: ans');
 [a, b, c, d, e] = shuttle('download');
-expect_eq({a, e}, {int32(-1), count_message}, 'five outputs, one input: the output count wins');
+expect_each({a, e}, {int32(-1), count_message}, 'five outputs, one input: the output count wins');
 
 % No agent was started by any of these.
 expect_eq(exist(block, 'file'), 0, 'no request table');
 
 % Progress needs no agent: before any transfer nothing is known.
 [status, progress, msg] = shuttle('progress', 'a.csv');
-expect_eq({status, progress, msg}, {int32(1), int32(0), ''}, 'progress before any transfer');
+expect_each({status, progress, msg}, {int32(1), int32(0), ''}, 'progress before any transfer');
 [status, progress, msg] = shuttle('Progress', 'a.csv', 'ignored');
-expect_eq({status, progress, msg}, {int32(1), int32(0), ''}, 'a third input is not looked at');
+expect_each({status, progress, msg}, {int32(1), int32(0), ''}, 'a third input is not looked at');
 expect_eq(exist(block, 'file'), 0, 'still no request table');
+
