@@ -122,10 +122,14 @@ function test_shuttle_transfers()
   expect_eq(wait_done('n33.txt'), int32(3), 'n33 done');
 
   % ---- "finished" while a transfer runs -------------------------------------
-  write_file(fullfile(src, 'slow.bin'), zeros(1, 16 * 2^20, 'uint8'));
+  % file:// knows no speed limit: a FIFO fed slowly keeps the transfer
+  % running for as long as the writer lives.
+  fifo = fullfile(src, 'slow.bin');
+  expect_eq(system(sprintf('mkfifo "%s"', fifo)), 0, 'mkfifo');
+  writer = start_slow_writer(fifo);
   set_file_options(src, dst);
-  expect_eq(shuttle('option', 'maxspeed', 2^20), int32(0), 'speed limit');
   expect_eq(shuttle('download', 'slow.bin'), int32(4), 'slow download runs');
+  pause(0.3);
   [status, progress, msg] = shuttle('progress', 'slow.bin');
   expect_eq(status, int32(4), 'still running');
   [status, msg] = shuttle('finished', 'now');
@@ -138,6 +142,7 @@ function test_shuttle_transfers()
   second = agent_pid();
   expect_eq(second > 0 && second ~= pid, true, 'another agent');
   expect_eq(gone(pid), true, 'the first agent reaped');
+  clear writer
 
   % ---- an agent killed between two calls -----------------------------------
   system(sprintf('kill -KILL %d', second));
@@ -154,6 +159,14 @@ function test_shuttle_transfers()
   expect_eq(gone(third), true, 'no agent after clear shuttle');
   expect_eq(exist(block, 'file'), 0, 'no request table after clear shuttle');
   expect_eq(has_line(log_file, 'Parent mex-file unloaded.'), true, 'unload logged');
+end
+
+% Feeds the FIFO 4 KiB every 20 ms until the returned object goes; a
+% process group of its own, stopped as a whole.
+function w = start_slow_writer(fifo)
+  [~, group] = system(sprintf(['setsid sh -c ''while :; do head -c 4096 /dev/zero; sleep 0.02; done > "%s"'' ' ...
+                               '</dev/null >/dev/null 2>&1 & echo $!'], fifo));
+  w = onCleanup(@() system(sprintf('kill -- -%d 2>/dev/null', str2double(group))));
 end
 
 function set_file_options(src, dst)
