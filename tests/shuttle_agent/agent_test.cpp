@@ -231,6 +231,78 @@ TEST(Shuttle64, SlotsClearedWhileRunningAreReusedOnlyAfterTheirThreadEnded) {
   EXPECT_TRUE(leftovers(dst).empty());
 }
 
+// End of input ends the agent even while a transfer runs: the transfer
+// stops, the target is not created and no temporary file stays behind.
+TEST(Shuttle64, LeavesAtEndOfInputStoppingItsTransfers) {
+  Agent agent;
+  ScriptedServer server(pattern(500000));
+  const fs::path dst = agent.folder.path() / "dst";
+  fs::create_directories(dst);
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(server.port())},
+                 {"localdir", dst.string()}});
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\held\\"), status_reply(kRunning, 0));
+  const int i = agent.Find("held");
+  ASSERT_GE(i, 0);
+  // Half the body has arrived: the temporary file exists.
+  ASSERT_TRUE(wait_for([&] { return load_progress(agent.Slot(i)) >= 50; }));
+  EXPECT_EQ(leftovers(dst).size(), 1u);
+
+  const limn::AgentStatus ended = agent.link.close(kDeadline);
+  EXPECT_EQ(ended.state, limn::AgentState::kExited);
+  EXPECT_EQ(ended.code, 0);
+  EXPECT_FALSE(fs::exists(dst / "held"));
+  EXPECT_TRUE(leftovers(dst).empty());
+  EXPECT_NE(agent.Log().find("Child reached end of file"), std::string::npos);
+}
+
+// An agent whose parent is gone leaves after the line it is serving, even
+// though its input stays open (here held by a process the parent left).
+TEST(Shuttle64, LeavesWhenItsParentIsGone) {
+  limn_test::TempFolder folder{"limn-shuttle"};
+  fs::create_directories(folder.path() / "config");
+  ::setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
+  const std::string outcome = folder.File("outcome");
+  const pid_t parent = ::fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    // The agent's parent: starts it, hands its pipes to a child of its
+    // own, and leaves.
+    limn::SharedBlock block;
+    if (limn::SharedBlock::create(block_name(), sizeof(request_table), block) != 0) ::_exit(3);
+    limn::ChildLink link;
+    if (!link.open({LIMN_SHUTTLE64, {"0", "1"}, "parent"}).ok()) ::_exit(4);
+    std::string reply;
+    if (link.exchange("OPTION hostname first", reply, kReplyCapacity) != limn::ReplyRead::kReply) ::_exit(5);
+    block.reset();
+    const pid_t self = ::getpid();
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      const auto until = std::chrono::steady_clock::now() + kDeadline;
+      while (::getppid() == self && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::string text;
+      link.exchange("OPTION hostname second", text, kReplyCapacity);
+      // The agent has left: its output ends.
+      std::string more;
+      const bool ended = link.read_line(more, kReplyCapacity) == limn::LineRead::kEnd;
+      write_all(outcome + ".part", text + (ended ? "|end" : "|open"));
+      fs::rename(outcome + ".part", outcome);
+      ::_exit(0);
+    }
+    ::_exit(holder > 0 ? 0 : 6);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(wait_for([&] { return fs::exists(outcome); })) << "the holder never saw the agent's output end";
+  EXPECT_EQ(read_all(outcome), "REPLY 0 0 |end");
+  const std::string log = read_all(folder.path() / "config" / "Limnotrace" / "limnotrace.log");
+  EXPECT_NE(log.find("Child: parent exited with status"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Child reached end of file"), std::string::npos) << log;
+}
+
 class Shuttle64Nginx : public ::testing::Test {
  protected:
   void SetUp() override {
