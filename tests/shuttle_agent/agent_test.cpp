@@ -27,6 +27,18 @@ std::int64_t mtime_of(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtime) : -1;
 }
 
+int mode_of(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// What a file created now gets: 0666 less the umask (the agent inherits it).
+int new_file_mode() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return static_cast<int>(0666 & ~mask);
+}
+
 void set_mtime(const fs::path& path, std::int64_t seconds) {
   const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
@@ -54,6 +66,18 @@ TEST(Shuttle64, WrongArgumentsGiveTheUsageAndExitCode2) {
   const limn::AgentStatus ended = link.close(kDeadline);
   EXPECT_EQ(ended.state, limn::AgentState::kExited);
   EXPECT_EQ(ended.code, 2);
+}
+
+TEST(Shuttle64, WithoutArgumentsItShowsItsBanner) {
+  limn::ChildLink link;
+  ASSERT_TRUE(link.open({LIMN_SHUTTLE64, {}, "parent"}).ok());
+  Watchdog dog(link.pid());
+  std::string text, line;
+  while (link.read_line(line, kReplyCapacity) == limn::LineRead::kLine) text += line + "\n";
+  EXPECT_EQ(text, "\n\t\t Limnotrace file up- and download program.\n\n>>  \n");
+  const limn::AgentStatus ended = link.close(kDeadline);
+  EXPECT_EQ(ended.state, limn::AgentState::kExited);
+  EXPECT_EQ(ended.code, 0);
 }
 
 // Every line gets exactly one reply, and the agent goes on.
@@ -121,6 +145,7 @@ TEST(Shuttle64, FileDownloadAndUploadArriveWholeWithTheSourceTime) {
   EXPECT_EQ(load_progress(agent.Slot(i)), 100);
   EXPECT_EQ(read_all(dst / "data file.bin"), bytes);
   EXPECT_EQ(mtime_of(dst / "data file.bin"), kSourceTime);
+  EXPECT_EQ(mode_of(dst / "data file.bin"), new_file_mode());
   EXPECT_TRUE(leftovers(dst).empty());
   EXPECT_EQ(std::string(agent.Slot(i).url).find(' '), std::string::npos) << "escaped: " << agent.Slot(i).url;
   // Asking again reports the same transfer; CLEAR forgets it, a second
@@ -247,7 +272,8 @@ TEST(Shuttle64, LeavesAtEndOfInputStoppingItsTransfers) {
   ASSERT_GE(i, 0);
   // Half the body has arrived: the temporary file exists.
   ASSERT_TRUE(wait_for([&] { return load_progress(agent.Slot(i)) >= 50; }));
-  EXPECT_EQ(leftovers(dst).size(), 1u);
+  ASSERT_EQ(leftovers(dst).size(), 1u);
+  EXPECT_EQ(mode_of(dst / leftovers(dst)[0]), 0600);
 
   const limn::AgentStatus ended = agent.link.close(kDeadline);
   EXPECT_EQ(ended.state, limn::AgentState::kExited);
