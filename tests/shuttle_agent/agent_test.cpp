@@ -165,6 +165,31 @@ TEST(Shuttle64, FileDownloadAndUploadArriveWholeWithTheSourceTime) {
   EXPECT_EQ(read_all(up / "data file.bin"), bytes);
 }
 
+// Thirty-two transfers run at once; the thirty-third finds no slot.
+TEST(Shuttle64, ThirtyTwoTransfersAtOnceAndNoMore) {
+  Agent agent;
+  const fs::path src = agent.folder.path() / "src", dst = agent.folder.path() / "dst";
+  fs::create_directories(src);
+  fs::create_directories(dst);
+  agent.Options(
+      {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", src.string()}, {"localdir", dst.string()}});
+  for (int n = 0; n <= kSlots; ++n) {
+    const std::string name = "file" + std::to_string(n);
+    write_all(src / name, pattern(100000 + static_cast<std::size_t>(n), static_cast<unsigned>(n)));
+    const std::string reply = agent.Ask("DOWNLOAD \\" + name + "\\");
+    if (n < kSlots)
+      EXPECT_EQ(reply, status_reply(kRunning, 0)) << name;
+    else
+      EXPECT_EQ(reply, status_reply(kInvalid, 0, "Cannot create more than 32 requests.")) << name;
+  }
+  for (int n = 0; n < kSlots; ++n) {
+    const std::string name = "file" + std::to_string(n);
+    EXPECT_EQ(agent.WaitEnded(name), kFinished) << name;
+    EXPECT_EQ(read_all(dst / name), read_all(src / name)) << name;
+  }
+  EXPECT_TRUE(leftovers(dst).empty());
+}
+
 // A download that fails leaves the local file as it was and no temporary
 // file: a missing source, and a body cut midway.
 TEST(Shuttle64, FailedDownloadLeavesTheLocalFileAlone) {
