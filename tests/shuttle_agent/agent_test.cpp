@@ -27,6 +27,18 @@ std::int64_t mtime_of(const fs::path& path) {
   return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtime) : -1;
 }
 
+int mode_of(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// What a file created now gets: 0666 less the umask (the agent inherits it).
+int new_file_mode() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return static_cast<int>(0666 & ~mask);
+}
+
 void set_mtime(const fs::path& path, std::int64_t seconds) {
   const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
@@ -54,6 +66,18 @@ TEST(Shuttle64, WrongArgumentsGiveTheUsageAndExitCode2) {
   const limn::AgentStatus ended = link.close(kDeadline);
   EXPECT_EQ(ended.state, limn::AgentState::kExited);
   EXPECT_EQ(ended.code, 2);
+}
+
+TEST(Shuttle64, WithoutArgumentsItShowsItsBanner) {
+  limn::ChildLink link;
+  ASSERT_TRUE(link.open({LIMN_SHUTTLE64, {}, "parent"}).ok());
+  Watchdog dog(link.pid());
+  std::string text, line;
+  while (link.read_line(line, kReplyCapacity) == limn::LineRead::kLine) text += line + "\n";
+  EXPECT_EQ(text, "\n\t\t Limnotrace file up- and download program.\n\n>>  \n");
+  const limn::AgentStatus ended = link.close(kDeadline);
+  EXPECT_EQ(ended.state, limn::AgentState::kExited);
+  EXPECT_EQ(ended.code, 0);
 }
 
 // Every line gets exactly one reply, and the agent goes on.
@@ -121,6 +145,7 @@ TEST(Shuttle64, FileDownloadAndUploadArriveWholeWithTheSourceTime) {
   EXPECT_EQ(load_progress(agent.Slot(i)), 100);
   EXPECT_EQ(read_all(dst / "data file.bin"), bytes);
   EXPECT_EQ(mtime_of(dst / "data file.bin"), kSourceTime);
+  EXPECT_EQ(mode_of(dst / "data file.bin"), new_file_mode());
   EXPECT_TRUE(leftovers(dst).empty());
   EXPECT_EQ(std::string(agent.Slot(i).url).find(' '), std::string::npos) << "escaped: " << agent.Slot(i).url;
   // Asking again reports the same transfer; CLEAR forgets it, a second
@@ -138,6 +163,31 @@ TEST(Shuttle64, FileDownloadAndUploadArriveWholeWithTheSourceTime) {
   ASSERT_EQ(agent.WaitEnded("data file.bin"), kFinished) << agent.Message(u);
   EXPECT_EQ(load_progress(agent.Slot(u)), 100);
   EXPECT_EQ(read_all(up / "data file.bin"), bytes);
+}
+
+// Thirty-two transfers run at once; the thirty-third finds no slot.
+TEST(Shuttle64, ThirtyTwoTransfersAtOnceAndNoMore) {
+  Agent agent;
+  const fs::path src = agent.folder.path() / "src", dst = agent.folder.path() / "dst";
+  fs::create_directories(src);
+  fs::create_directories(dst);
+  agent.Options(
+      {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", src.string()}, {"localdir", dst.string()}});
+  for (int n = 0; n <= kSlots; ++n) {
+    const std::string name = "file" + std::to_string(n);
+    write_all(src / name, pattern(100000 + static_cast<std::size_t>(n), static_cast<unsigned>(n)));
+    const std::string reply = agent.Ask("DOWNLOAD \\" + name + "\\");
+    if (n < kSlots)
+      EXPECT_EQ(reply, status_reply(kRunning, 0)) << name;
+    else
+      EXPECT_EQ(reply, status_reply(kInvalid, 0, "Cannot create more than 32 requests.")) << name;
+  }
+  for (int n = 0; n < kSlots; ++n) {
+    const std::string name = "file" + std::to_string(n);
+    EXPECT_EQ(agent.WaitEnded(name), kFinished) << name;
+    EXPECT_EQ(read_all(dst / name), read_all(src / name)) << name;
+  }
+  EXPECT_TRUE(leftovers(dst).empty());
 }
 
 // A download that fails leaves the local file as it was and no temporary
@@ -229,6 +279,79 @@ TEST(Shuttle64, SlotsClearedWhileRunningAreReusedOnlyAfterTheirThreadEnded) {
   EXPECT_EQ(agent.Find("again"), 0);
   EXPECT_EQ(agent.WaitEnded("again"), kFinished);
   EXPECT_TRUE(leftovers(dst).empty());
+}
+
+// End of input ends the agent even while a transfer runs: the transfer
+// stops, the target is not created and no temporary file stays behind.
+TEST(Shuttle64, LeavesAtEndOfInputStoppingItsTransfers) {
+  Agent agent;
+  ScriptedServer server(pattern(500000));
+  const fs::path dst = agent.folder.path() / "dst";
+  fs::create_directories(dst);
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(server.port())},
+                 {"localdir", dst.string()}});
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\held\\"), status_reply(kRunning, 0));
+  const int i = agent.Find("held");
+  ASSERT_GE(i, 0);
+  // Half the body has arrived: the temporary file exists.
+  ASSERT_TRUE(wait_for([&] { return load_progress(agent.Slot(i)) >= 50; }));
+  ASSERT_EQ(leftovers(dst).size(), 1u);
+  EXPECT_EQ(mode_of(dst / leftovers(dst)[0]), 0600);
+
+  const limn::AgentStatus ended = agent.link.close(kDeadline);
+  EXPECT_EQ(ended.state, limn::AgentState::kExited);
+  EXPECT_EQ(ended.code, 0);
+  EXPECT_FALSE(fs::exists(dst / "held"));
+  EXPECT_TRUE(leftovers(dst).empty());
+  EXPECT_NE(agent.Log().find("Child reached end of file"), std::string::npos);
+}
+
+// An agent whose parent is gone leaves after the line it is serving, even
+// though its input stays open (here held by a process the parent left).
+TEST(Shuttle64, LeavesWhenItsParentIsGone) {
+  limn_test::TempFolder folder{"limn-shuttle"};
+  fs::create_directories(folder.path() / "config");
+  ::setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
+  const std::string outcome = folder.File("outcome");
+  const pid_t parent = ::fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    // The agent's parent: starts it, hands its pipes to a child of its
+    // own, and leaves.
+    limn::SharedBlock block;
+    if (limn::SharedBlock::create(block_name(), sizeof(request_table), block) != 0) ::_exit(3);
+    limn::ChildLink link;
+    if (!link.open({LIMN_SHUTTLE64, {"0", "1"}, "parent"}).ok()) ::_exit(4);
+    std::string reply;
+    if (link.exchange("OPTION hostname first", reply, kReplyCapacity) != limn::ReplyRead::kReply) ::_exit(5);
+    block.reset();
+    const pid_t self = ::getpid();
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      const auto until = std::chrono::steady_clock::now() + kDeadline;
+      while (::getppid() == self && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::string text;
+      link.exchange("OPTION hostname second", text, kReplyCapacity);
+      // The agent has left: its output ends.
+      std::string more;
+      const bool ended = link.read_line(more, kReplyCapacity) == limn::LineRead::kEnd;
+      write_all(outcome + ".part", text + (ended ? "|end" : "|open"));
+      fs::rename(outcome + ".part", outcome);
+      ::_exit(0);
+    }
+    ::_exit(holder > 0 ? 0 : 6);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(wait_for([&] { return fs::exists(outcome); })) << "the holder never saw the agent's output end";
+  EXPECT_EQ(read_all(outcome), "REPLY 0 0 |end");
+  const std::string log = read_all(folder.path() / "config" / "Limnotrace" / "limnotrace.log");
+  EXPECT_NE(log.find("Child: parent exited with status"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Child reached end of file"), std::string::npos) << log;
 }
 
 class Shuttle64Nginx : public ::testing::Test {
