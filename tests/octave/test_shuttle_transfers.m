@@ -2,7 +2,7 @@
 % lines of every kind, a download and an upload polled to 100 %, a known
 % name asked again, CLEAR twice, the 33rd transfer refused, "finished"
 % while a transfer runs, a killed agent replaced on the retry, and nothing
-% left behind when the module is unloaded.
+% left behind when the module is unloaded (clear shuttle, clear functions).
 function test_shuttle_transfers()
   [root, cleanup] = make_test_dir();
   src = fullfile(root, 'src');
@@ -159,6 +159,13 @@ function test_shuttle_transfers()
   expect_eq(gone(third), true, 'no agent after clear shuttle');
   expect_eq(exist(block, 'file'), 0, 'no request table after clear shuttle');
   expect_eq(has_line(log_file, 'Parent mex-file unloaded.'), true, 'unload logged');
+  expect_eq(shuttle('option', 'proto', 'file'), int32(0), 'loaded again');
+  fourth = agent_pid();
+  expect_eq(fourth > 0, true, 'an agent again');
+  % Octave's form of MATLAB's "clear mex": every function, modules included.
+  clear functions
+  expect_eq(gone(fourth), true, 'no agent after clear functions');
+  expect_eq(exist(block, 'file'), 0, 'no request table after clear functions');
 end
 
 % Feeds the FIFO 4 KiB every 20 ms until the returned object goes; a
