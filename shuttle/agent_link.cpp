@@ -104,6 +104,10 @@ int start_agent() {
   str_cpy(err_msg, "", MAX_STRLEN);
   if (create_request_table(id) != 0) return -1;
   const LinkResult result = agent_link.start({path, {"0", "1"}, "parent"});
+  if (result.step == LinkStep::kAgentMissing) {  // gone since it was found
+    str_print(err_msg, MAX_STRLEN, "File not found: %s", path);
+    return -1;
+  }
   if (!result.ok()) return link_failure(result);
   int cpu = -1;
   if (agent_link.pin_to_last_processor(cpu) != 0) {
