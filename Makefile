@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo bench fuzz format-check clean
+.PHONY: all deps build test demo bench fuzz sanitize format-check clean
 
 all: build
 
@@ -29,10 +29,17 @@ bench: build
 fuzz: deps
 	JOBS=$(JOBS) bash scripts/fuzz.sh
 
+# The transfer agent and its tests under ThreadSanitizer (build-tsan/), then
+# AddressSanitizer with UndefinedBehaviorSanitizer (build-asan/). Not part
+# of `make test`.
+sanitize: deps
+	JOBS=$(JOBS) bash scripts/sanitize.sh thread
+	JOBS=$(JOBS) bash scripts/sanitize.sh address
+
 # Every tracked C and C++ source against .clang-format (seed corpora aside);
 # lists the files that differ and fails, changes nothing.
 format-check:
 	@git ls-files -z '*.c' '*.cpp' '*.h' ':!:**/corpus*/**' | xargs -0 clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD) build-fuzz
+	rm -rf $(BUILD) build-fuzz build-tsan build-asan

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The demo: builds only what it runs (the modules and the WSL agent), then
+# The demo: builds only what it runs (the modules and the agents), then
 # one Octave session per examples/demo_*.m in name order, each under a short
 # heading (the demo's first comment line), and a summary at the end. Build
 # output goes to a log that is shown only when the build fails. Exits
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 mkdir -p "${1:-build}"
 build=$(realpath "${1:-build}")
 jobs=${2:-$(nproc)}
-targets=(countlines_mex charcells_mex idcimport_mex wslagent32)
+targets=(countlines_mex charcells_mex idcimport_mex wslagent32 shuttle_mex shuttle64)
 out=$build/demo
 log=$out/build.log
 mkdir -p "$out"

@@ -40,8 +40,25 @@ Corpus CommandLines() {
           }};
 }
 
+// Replies as the module reads them: the agent's shapes, stray output that
+// carries the mark, and the malformed ones.
+Corpus ReplyLines() {
+  return {"shuttle",
+          "reply",
+          {
+              {"running", TextBytes("REPLY 4 37 up/downloading")},
+              {"empty_message", TextBytes("REPLY 0 0 ")},
+              {"refused", TextBytes("REPLY 1 0 Cannot create more than 32 requests.")},
+              {"long_message", TextBytes("REPLY 2 0 " + std::string(1100, 'm'))},
+              {"not_a_reply", TextBytes("curl: (7) Failed to connect; no REPLY here")},
+              {"missing_numbers", TextBytes("reply x 0")},
+              {"wide_numbers", TextBytes("REPLY 123456 1234 rest")},
+              {"long_word", TextBytes(std::string(40, 'R') + " 0 0")},
+          }};
+}
+
 }  // namespace
 
-std::vector<Corpus> TransferCorpora() { return {CommandLines()}; }
+std::vector<Corpus> TransferCorpora() { return {CommandLines(), ReplyLines()}; }
 
 }  // namespace fuzz_seeds

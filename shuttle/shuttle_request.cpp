@@ -1,0 +1,84 @@
+#include "shuttle_request.h"
+
+#include "transfer_vocab.h"
+#include "trk.h"
+
+namespace limn::shuttle {
+
+namespace {
+
+std::string upper(const char* word) {
+  std::string text(word);
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string option_head(int option) {
+  const bool known = option >= 0 && option < transfer::kOptionCount;
+  return "OPTION " + (known ? upper(transfer::kOptionWords[option]) : std::string()) + " ";
+}
+
+// Names travel between backslashes, so that they may hold blanks.
+std::string quoted(std::string_view name) { return "\\" + std::string(name) + "\\"; }
+
+bool has_line_end(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+}  // namespace
+
+const char* count_error(int inputs, int outputs) {
+  const char* message = nullptr;
+  if (inputs < 2) message = "At least two input arguments required.";
+  if (inputs > 3) message = "At most three input arguments expected.";
+  if (outputs < 1 || outputs > 3) message = "One, two three output arguments required.";
+  return message;
+}
+
+bool valid_file_name(std::string_view name) {
+  return name.find_first_of("/\\") == std::string_view::npos && !has_line_end(name);
+}
+
+bool valid_option_text(std::string_view value) { return !has_line_end(value); }
+
+std::string option_line(int option, std::string_view value) {
+  return option_head(option) + std::string(value);
+}
+
+std::string option_line(int option, int value) { return option_head(option) + std::to_string(value); }
+
+std::string names_line(int opcode, std::string_view remote, std::string_view local) {
+  const bool known = opcode >= 0 && opcode < transfer::kOpcodeCount;
+  std::string line = (known ? upper(transfer::kOpcodeWords[opcode]) : std::string()) + " " + quoted(remote);
+  if (!local.empty()) line += " " + quoted(local);
+  return line;
+}
+
+std::string finished_line() { return upper(transfer::kOpcodeWords[transfer::kOpFinished]); }
+
+int parse_reply(const char* reply, char* message, std::size_t size, int* progress) {
+  if (message == nullptr || size == 0) return 1;
+  const std::size_t capacity = size - 1;
+  if (reply == nullptr) reply = "";
+  char word[21] = "";
+  const char* rest = reply;
+  if (str_scan(reply, &rest, "%20s", word, static_cast<unsigned>(sizeof word)) != 1) {
+    str_print(message, capacity, "Missing input: '%s'", reply);
+    return 1;
+  }
+  if (!transfer::same_word(word, "REPLY")) {
+    str_print(message, capacity, "Invalid input: '%s'", reply);
+    return 1;
+  }
+  int status = 0;
+  int percent = 0;
+  const char* text = rest;
+  if (str_scan(rest, &text, "%5d%3d ", &status, &percent) != 2) {
+    str_print(message, capacity, "Integer expected: '%s'", rest);
+    return 1;
+  }
+  if (progress != nullptr) *progress = percent;
+  str_cpy(message, text, capacity);
+  return status;
+}
+
+}  // namespace limn::shuttle

@@ -1,0 +1,251 @@
+% shuttle end to end with the real agent over file:// (no server): option
+% lines of every kind, a download and an upload polled to 100 %, a known
+% name asked again, CLEAR twice, the 33rd transfer refused, "finished"
+% while a transfer runs, a killed agent replaced on the retry, and nothing
+% left behind when the module is unloaded (clear shuttle, clear functions).
+function test_shuttle_transfers()
+  [root, cleanup] = make_test_dir();
+  src = fullfile(root, 'src');
+  dst = fullfile(root, 'dst');
+  mkdir(src);
+  mkdir(dst);
+  block = sprintf('/dev/shm/LIMN_MEMORY_%08X', getpid());
+  % The log's folder is made only when its parent exists.
+  mkdir(fullfile(getenv('XDG_CONFIG_HOME'), 'Limnotrace'));
+  log_file = fullfile(getenv('XDG_CONFIG_HOME'), 'Limnotrace', 'limnotrace.log');
+
+  % ---- option lines of every kind, as the agent logs them ----------------
+  options = {
+    % option,       value,          status, line the agent read (empty: not checked)
+    'proto',        'file',         0, 'OPTION PROTO file'
+    'HostName',     'localhost',    0, 'OPTION HOSTNAME localhost'
+    'hostport',     8021,           0, 'OPTION HOSTPORT 8021'
+    'hostport',     '8022',         0, 'OPTION HOSTPORT 8022'
+    'proxyport',    int16(3128),    0, 'OPTION PROXYPORT 3128'
+    'maxspeed',     {'2000'},       1, ''
+    'maxspeed',     2000.9,         0, 'OPTION MAXSPEED 2000'
+    'checkhost',    false,          0, 'OPTION CHECKHOST 0'
+    'checkcert',    'off',          0, 'OPTION CHECKCERT 0'
+    'checkcert',    7,              0, 'OPTION CHECKCERT 1'
+    'hostdir',      'a dir/',       0, 'OPTION HOSTDIR a dir/'
+    'localdir',     'x',            0, 'OPTION LOCALDIR x'
+    'hostuser',     'reader',       0, 'OPTION HOSTUSER reader'
+    'hostpass',     'S3cret-pw',    0, ''
+    'proxypass',    'Pr0xy-pw',     0, ''
+    'file',         'x',            1, 'OPTION FILE x'
+    'proto',        repmat('p', 1, 16), 1, ''
+  };
+  for i = 1:rows(options)
+    [option, value, expected, line] = options{i, :};
+    [status, progress, msg] = shuttle('option', option, value);
+    what = sprintf('option %d (%s)', i, option);
+    if expected == 1 && ~iscell(value)
+      expect_each({status, progress}, {int32(1), int32(0)}, what);
+      expect_eq(strncmp(msg, 'illegal value: ''OPTION ', 22), true, [what ': ' msg]);
+    elseif iscell(value)
+      % A cell is refused by the library's text reading before anything is sent.
+      expect_eq(status, int32(-1), what);
+    else
+      expect_each({status, progress, msg}, {int32(0), int32(0), ''}, what);
+    end
+    if ~isempty(line)
+      expect_eq(has_line(log_file, ['Child read: ' line]), true, [what ': ' line]);
+    end
+  end
+  logged = fileread(log_file);
+  expect_eq(isempty(strfind(logged, 'S3cret-pw')) && isempty(strfind(logged, 'Pr0xy-pw')), true, ...
+            'passwords masked in the log');
+  pid = agent_pid();
+  expect_eq(pid > 0, true, 'one agent');
+  expect_eq(exist(block, 'file'), 2, 'request table while the agent runs');
+
+  % ---- a download polled to 100 % -----------------------------------------
+  % A request line ends this run of options: the next OPTION starts from the
+  % defaults (an unknown name finds nothing to clear).
+  status = shuttle('clear', 'never.bin');
+  data = uint8(randi([0 255], 1, 3e6));
+  write_file(fullfile(src, 'levels.bin'), data);
+  system(sprintf('touch -d "2021-03-04 05:06:07" "%s"', fullfile(src, 'levels.bin')));
+  set_file_options(src, dst);
+  [status, progress, msg] = shuttle('download', 'levels.bin');
+  expect_eq(any(status == [0 4]), true, ['download started: ' msg]);
+  [status, progress, msg] = wait_done('levels.bin');
+  expect_each({status, progress, msg}, {int32(3), int32(100), ''}, ['download finished: ' msg]);
+  expect_eq(read_file(fullfile(dst, 'levels.bin')), data, 'downloaded bytes');
+  expect_eq(mtime(fullfile(dst, 'levels.bin')), mtime(fullfile(src, 'levels.bin')), 'the source''s time');
+
+  % Asked again under a known name: its state, nothing started.
+  unlink(fullfile(dst, 'levels.bin'));
+  [status, progress, msg] = shuttle('DOWNLOAD', 'LEVELS.bin');
+  expect_each({status, progress}, {int32(3), int32(100)}, 'known name: a status query');
+  pause(0.2);
+  expect_eq(exist(fullfile(dst, 'levels.bin'), 'file'), 0, 'no second transfer');
+
+  % CLEAR twice: the transfer's final state, then the same values again.
+  [status, progress, msg] = shuttle('clear', 'levels.bin');
+  expect_each({status, progress, msg}, {int32(3), int32(100), ''}, 'first clear');
+  [status, progress, msg] = shuttle('clear', 'levels.bin');
+  expect_each({status, progress, msg}, {int32(3), int32(100), ''}, 'second clear repeats');
+  [status, progress, msg] = shuttle('progress', 'levels.bin');
+  expect_each({status, progress}, {int32(1), int32(0)}, 'forgotten after clear');
+
+  % ---- an upload, local name given ----------------------------------------
+  up = uint8(randi([0 255], 1, 200000));
+  write_file(fullfile(dst, 'local up.bin'), up);
+  set_file_options(src, dst);
+  [status, progress, msg] = shuttle('upload', 'up.bin', 'local up.bin');
+  expect_eq(any(status == [0 4]), true, ['upload started: ' msg]);
+  [status, progress, msg] = wait_done('up.bin');
+  expect_each({status, progress, msg}, {int32(3), int32(100), ''}, 'upload finished');
+  expect_eq(read_file(fullfile(src, 'up.bin')), up, 'uploaded bytes');
+  [status, progress, msg] = shuttle('clear', 'up.bin');
+  expect_each({status, progress}, {int32(3), int32(100)}, 'upload cleared');
+
+  % ---- 32 slots: the 33rd transfer is refused ------------------------------
+  set_file_options(src, dst);
+  for k = 1:33
+    write_file(fullfile(src, sprintf('n%02d.txt', k)), uint8('x'));
+  end
+  for k = 1:32
+    [status, progress, msg] = shuttle('download', sprintf('n%02d.txt', k));
+    expect_eq(any(status == [0 4]), true, sprintf('transfer %d: %s', k, msg));
+  end
+  [status, progress, msg] = shuttle('download', 'n33.txt');
+  expect_each({status, progress, msg}, {int32(1), int32(0), 'Cannot create more than 32 requests.'}, '33rd');
+  for k = 1:32
+    name = sprintf('n%02d.txt', k);
+    wait_done(name);
+    expect_eq(shuttle('clear', name), int32(3), ['clear ' name]);
+  end
+  [status, progress, msg] = shuttle('download', 'n33.txt');
+  expect_eq(any(status == [0 4]), true, ['a slot again after the clears: ' msg]);
+  expect_eq(wait_done('n33.txt'), int32(3), 'n33 done');
+
+  % ---- "finished" while a transfer runs -------------------------------------
+  % file:// knows no speed limit: a FIFO fed slowly keeps the transfer
+  % running for as long as the writer lives.
+  fifo = fullfile(src, 'slow.bin');
+  expect_eq(system(sprintf('mkfifo "%s"', fifo)), 0, 'mkfifo');
+  writer = start_slow_writer(fifo);
+  set_file_options(src, dst);
+  expect_eq(shuttle('download', 'slow.bin'), int32(4), 'slow download runs');
+  pause(0.3);
+  [status, progress, msg] = shuttle('progress', 'slow.bin');
+  expect_eq(status, int32(4), 'still running');
+  [status, msg] = shuttle('finished', 'now');
+  expect_each({status, msg}, {int32(0), ''}, 'finished');
+  expect_eq(wait_ended(pid), true, 'the agent left');
+  [status, progress, msg] = shuttle('progress', 'slow.bin');
+  expect_each({status, progress}, {int32(1), int32(0)}, 'no table after finished');
+  expect_eq(shuttle('option', 'proto', 'file'), int32(0), 'a new agent');
+  expect_eq(shuttle('progress', 'n33.txt'), int32(1), 'its table is empty');
+  second = agent_pid();
+  expect_eq(second > 0 && second ~= pid, true, 'another agent');
+  expect_eq(gone(pid), true, 'the first agent reaped');
+  clear writer
+
+  % ---- an agent killed between two calls -----------------------------------
+  system(sprintf('kill -KILL %d', second));
+  wait_ended(second);
+  [status, progress, msg] = shuttle('option', 'hostname', 'localhost');
+  expect_each({status, progress, msg}, {int32(0), int32(0), ''}, 'the retry succeeds');
+  expect_eq(has_line(log_file, 'Parent: child process exited with status 0089 '), true, 'the loss logged');
+  third = agent_pid();
+  expect_eq(third > 0 && third ~= second, true, 'a third agent');
+  expect_eq(exist(block, 'file'), 2, 'a new table');
+
+  % ---- unloading leaves nothing behind -------------------------------------
+  clear shuttle
+  expect_eq(gone(third), true, 'no agent after clear shuttle');
+  expect_eq(exist(block, 'file'), 0, 'no request table after clear shuttle');
+  expect_eq(has_line(log_file, 'Parent mex-file unloaded.'), true, 'unload logged');
+  expect_eq(shuttle('option', 'proto', 'file'), int32(0), 'loaded again');
+  fourth = agent_pid();
+  expect_eq(fourth > 0, true, 'an agent again');
+  % Octave's form of MATLAB's "clear mex": every function, modules included.
+  clear functions
+  expect_eq(gone(fourth), true, 'no agent after clear functions');
+  expect_eq(exist(block, 'file'), 0, 'no request table after clear functions');
+end
+
+% Feeds the FIFO 4 KiB every 20 ms until the returned object goes; a
+% process group of its own, stopped as a whole.
+function w = start_slow_writer(fifo)
+  [~, group] = system(sprintf(['setsid sh -c ''while :; do head -c 4096 /dev/zero; sleep 0.02; done > "%s"'' ' ...
+                               '</dev/null >/dev/null 2>&1 & echo $!'], fifo));
+  w = onCleanup(@() system(sprintf('kill -- -%d 2>/dev/null', str2double(group))));
+end
+
+function set_file_options(src, dst)
+  values = {'proto', 'file'; 'hostname', 'localhost'; 'hostdir', [src '/']; 'localdir', [dst '/']};
+  for i = 1:rows(values)
+    [status, progress, msg] = shuttle('option', values{i, :});
+    expect_eq(status, int32(0), ['option ' values{i, 1} ': ' msg]);
+  end
+end
+
+% Polls until the transfer leaves "starting" and "running" (at most 30 s).
+function [status, progress, msg] = wait_done(name)
+  for i = 1:3000
+    [status, progress, msg] = shuttle('progress', name);
+    if status ~= 0 && status ~= 4
+      return;
+    end
+    pause(0.01);
+  end
+  error('limn:test', '%s still running after 30 s', name);
+end
+
+function pid = agent_pid()
+  [~, out] = system(sprintf('pgrep -P %d -x shuttle64', getpid()));
+  pid = str2double(strtrim(out));
+  if isnan(pid)
+    pid = 0;
+  end
+end
+
+function write_file(path, bytes)
+  fid = fopen(path, 'wb');
+  fwrite(fid, bytes, 'uint8');
+  fclose(fid);
+end
+
+function bytes = read_file(path)
+  fid = fopen(path, 'rb');
+  bytes = fread(fid, Inf, 'uint8=>uint8')';
+  fclose(fid);
+end
+
+function t = mtime(path)
+  [info, err] = stat(path);
+  expect_eq(err, 0, ['stat ' path]);
+  t = info.mtime;
+end
+
+function found = has_line(log_file, text)
+  found = ~isempty(strfind(fileread(log_file), text));
+end
+
+function g = gone(pid)
+  g = ~exist(sprintf('/proc/%d', pid), 'dir');
+end
+
+% Gone, or ended and not yet reaped (at most 10 s).
+function ended = wait_ended(pid)
+  for i = 1:1000
+    [~, state] = system(sprintf('ps -o stat= -p %d', pid));
+    if isempty(strtrim(state)) || strtrim(state)(1) == 'Z'
+      ended = true;
+      return;
+    end
+    pause(0.01);
+  end
+  ended = false;
+end
+
+% expect_eq on each element of two cells, so a failure names the value.
+function expect_each(actual, expected, what)
+  for k = 1:numel(expected)
+    expect_eq(actual{k}, expected{k}, sprintf('%s, value %d', what, k));
+  end
+end

@@ -1,0 +1,416 @@
+// shuttle64 as the module drives it: request lines through its pipes,
+// transfers over file:// and HTTP (a real nginx on loopback), the state
+// polled from the shared request table.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "agent_fixture.h"
+#include "http_servers.h"
+#include "transfer_worker.h"
+
+namespace {
+
+using namespace agent_test;
+
+// 2001-09-09 01:46:40 UTC: a time no test file gets by itself.
+constexpr std::int64_t kSourceTime = 1000000000;
+
+std::int64_t mtime_of(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_mtime) : -1;
+}
+
+int mode_of(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// What a file created now gets: 0666 less the umask (the agent inherits it).
+int new_file_mode() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return static_cast<int>(0666 & ~mask);
+}
+
+void set_mtime(const fs::path& path, std::int64_t seconds) {
+  const timespec times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Temporary files the worker left in `dir`.
+std::vector<std::string> leftovers(const fs::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().extension() == ".tmp") found.push_back(e.path().filename().string());
+  return found;
+}
+
+std::string status_reply(int status, int progress, const std::string& message = "") {
+  return "REPLY " + std::to_string(status) + " " + std::to_string(progress) + " " + message;
+}
+
+TEST(Shuttle64, WrongArgumentsGiveTheUsageAndExitCode2) {
+  limn::ChildLink link;
+  ASSERT_TRUE(link.open({LIMN_SHUTTLE64, {"0", "1", "2"}, "parent"}).ok());
+  Watchdog dog(link.pid());
+  std::string line;
+  ASSERT_EQ(link.read_line(line, kReplyCapacity), limn::LineRead::kLine);
+  EXPECT_EQ(line, std::string("Usage: ") + LIMN_SHUTTLE64 + " <std input> <std output>! ");
+  const limn::AgentStatus ended = link.close(kDeadline);
+  EXPECT_EQ(ended.state, limn::AgentState::kExited);
+  EXPECT_EQ(ended.code, 2);
+}
+
+TEST(Shuttle64, WithoutArgumentsItShowsItsBanner) {
+  limn::ChildLink link;
+  ASSERT_TRUE(link.open({LIMN_SHUTTLE64, {}, "parent"}).ok());
+  Watchdog dog(link.pid());
+  std::string text, line;
+  while (link.read_line(line, kReplyCapacity) == limn::LineRead::kLine) text += line + "\n";
+  EXPECT_EQ(text, "\n\t\t Limnotrace file up- and download program.\n\n>>  \n");
+  const limn::AgentStatus ended = link.close(kDeadline);
+  EXPECT_EQ(ended.state, limn::AgentState::kExited);
+  EXPECT_EQ(ended.code, 0);
+}
+
+// Every line gets exactly one reply, and the agent goes on.
+TEST(Shuttle64, EveryLineOneReplyAndTheAgentGoesOn) {
+  Agent agent;
+  struct Case {
+    std::string line, reply;
+  };
+  const std::vector<Case> cases = {
+      {"", "REPLY 1 0 Missing input: ''"},
+      {"OPTION hostpass", "REPLY 1 0 illegal value: 'OPTION hostpass'"},
+      {"OPTION hostpass s3cret-pw", "REPLY 0 0 "},
+      {"OPTION localdir", "REPLY 0 0 "},
+      {"OPTION file x", "REPLY 1 0 illegal value: 'OPTION file x'"},
+      {"OPTION proto abcdefghijklmnop", "REPLY 1 0 illegal value: 'OPTION proto abcdefghijklmnop'"},
+      {"OPTION hostport 65536", "REPLY 1 0 illegal value: 'OPTION hostport 65536'"},
+      {"DOWNLOAD", "REPLY 1 0 Invalid option: 'DOWNLOAD'"},
+      {"download \\x\\", "REPLY 1 0 Invalid remote filename: 'download \\x\\'"},
+      // An unknown name repeats the pending request's values.
+      {"CLEAR \\never\\", "REPLY 0 0 "},
+      {std::string(2000, 'x'), "REPLY 1 0 Line too long: more than 1019 characters."},
+      {std::string("OPTION hostname a\0b", 19), "REPLY 1 0 Line holds a NUL character."},
+      {"option HostName localhost\r", "REPLY 0 0 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(agent.AskLine(c.line), c.reply) << c.line.substr(0, 40);
+  EXPECT_EQ(agent.AskLine("HELLO there"), "");
+  EXPECT_EQ(agent.AskLine("FINISHED"), "");
+  EXPECT_EQ(agent.Ask("OPTION hostname localhost"), "REPLY 0 0 ");
+  // The table was emptied at the start.
+  EXPECT_EQ(agent.Slot(5).file[0], 0);
+
+  const pid_t pid = agent.link.pid();
+  const limn::AgentStatus ended = agent.link.close(kDeadline);
+  EXPECT_EQ(ended.state, limn::AgentState::kExited);
+  EXPECT_EQ(ended.code, 0);
+  const std::string log = agent.Log();
+  EXPECT_NE(
+      log.find("Child process " + std::to_string(pid) + " started by " + std::to_string(::getpid()) + ". \n"),
+      std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Child reached end of file"), std::string::npos) << log;
+  EXPECT_NE(log.find("exiting with status = 0"), std::string::npos) << log;
+  EXPECT_EQ(log.find("s3cret-pw"), std::string::npos) << log;
+  EXPECT_NE(log.find("OPTION hostpass ********"), std::string::npos) << log;
+}
+
+// A download and an upload over file://, polled through the table.
+TEST(Shuttle64, FileDownloadAndUploadArriveWholeWithTheSourceTime) {
+  Agent agent;
+  const fs::path src = agent.folder.path() / "src", dst = agent.folder.path() / "dst",
+                 up = agent.folder.path() / "up";
+  fs::create_directories(src);
+  fs::create_directories(dst);
+  fs::create_directories(up);
+  const std::string bytes = pattern(3 * 1024 * 1024 + 17);
+  write_all(src / "data file.bin", bytes);
+  set_mtime(src / "data file.bin", kSourceTime);
+
+  agent.Options(
+      {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", src.string()}, {"localdir", dst.string()}});
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\data file.bin\\"), status_reply(kRunning, 0));
+  const int i = agent.Find("data file.bin");
+  ASSERT_GE(i, 0);
+  ASSERT_EQ(agent.WaitEnded("data file.bin"), kFinished) << agent.Message(i);
+  EXPECT_EQ(load_progress(agent.Slot(i)), 100);
+  EXPECT_EQ(read_all(dst / "data file.bin"), bytes);
+  EXPECT_EQ(mtime_of(dst / "data file.bin"), kSourceTime);
+  EXPECT_EQ(mode_of(dst / "data file.bin"), new_file_mode());
+  EXPECT_TRUE(leftovers(dst).empty());
+  EXPECT_EQ(std::string(agent.Slot(i).url).find(' '), std::string::npos) << "escaped: " << agent.Slot(i).url;
+  // Asking again reports the same transfer; CLEAR forgets it, a second
+  // CLEAR finds nothing and repeats the values.
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\data file.bin\\"), status_reply(kFinished, 100));
+  EXPECT_EQ(agent.Ask("CLEAR \\data file.bin\\"), status_reply(kFinished, 100));
+  EXPECT_EQ(agent.Ask("CLEAR \\data file.bin\\"), status_reply(kFinished, 100));
+  EXPECT_LT(agent.Find("data file.bin"), 0);
+
+  agent.Options(
+      {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", up.string()}, {"localdir", src.string()}});
+  EXPECT_EQ(agent.Ask("UPLOAD \\data file.bin\\"), status_reply(kRunning, 0));
+  const int u = agent.Find("data file.bin");
+  ASSERT_GE(u, 0);
+  ASSERT_EQ(agent.WaitEnded("data file.bin"), kFinished) << agent.Message(u);
+  EXPECT_EQ(load_progress(agent.Slot(u)), 100);
+  EXPECT_EQ(read_all(up / "data file.bin"), bytes);
+}
+
+// Thirty-two transfers run at once; the thirty-third finds no slot.
+TEST(Shuttle64, ThirtyTwoTransfersAtOnceAndNoMore) {
+  Agent agent;
+  const fs::path src = agent.folder.path() / "src", dst = agent.folder.path() / "dst";
+  fs::create_directories(src);
+  fs::create_directories(dst);
+  agent.Options(
+      {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", src.string()}, {"localdir", dst.string()}});
+  for (int n = 0; n <= kSlots; ++n) {
+    const std::string name = "file" + std::to_string(n);
+    write_all(src / name, pattern(100000 + static_cast<std::size_t>(n), static_cast<unsigned>(n)));
+    const std::string reply = agent.Ask("DOWNLOAD \\" + name + "\\");
+    if (n < kSlots)
+      EXPECT_EQ(reply, status_reply(kRunning, 0)) << name;
+    else
+      EXPECT_EQ(reply, status_reply(kInvalid, 0, "Cannot create more than 32 requests.")) << name;
+  }
+  for (int n = 0; n < kSlots; ++n) {
+    const std::string name = "file" + std::to_string(n);
+    EXPECT_EQ(agent.WaitEnded(name), kFinished) << name;
+    EXPECT_EQ(read_all(dst / name), read_all(src / name)) << name;
+  }
+  EXPECT_TRUE(leftovers(dst).empty());
+}
+
+// A download that fails leaves the local file as it was and no temporary
+// file: a missing source, and a body cut midway.
+TEST(Shuttle64, FailedDownloadLeavesTheLocalFileAlone) {
+  Agent agent;
+  ScriptedServer server(pattern(400000));
+  const fs::path dst = agent.folder.path() / "dst";
+  fs::create_directories(dst);
+  const std::string old_bytes = "the file as it was\n";
+  write_all(dst / "missing.bin", old_bytes);
+  write_all(dst / "cut", old_bytes);
+
+  agent.Options({{"proto", "file"},
+                 {"hostname", "localhost"},
+                 {"hostdir", agent.folder.File("nowhere")},
+                 {"localdir", dst.string()}});
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\missing.bin\\"), status_reply(kRunning, 0));
+  const int i = agent.Find("missing.bin");
+  ASSERT_GE(i, 0);
+  EXPECT_EQ(agent.WaitEnded("missing.bin"), kFailed);
+  EXPECT_FALSE(agent.Message(i).empty());
+
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(server.port())},
+                 {"localdir", dst.string()}});
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\cut\\"), status_reply(kRunning, 0));
+  const int c = agent.Find("cut");
+  ASSERT_GE(c, 0);
+  EXPECT_EQ(agent.WaitEnded("cut"), kFailed);
+  EXPECT_FALSE(agent.Message(c).empty());
+  EXPECT_EQ(load_progress(agent.Slot(c)), 0);
+  EXPECT_EQ(agent.Ask("CLEAR \\cut\\").substr(0, 10), "REPLY 2 0 ");
+
+  EXPECT_EQ(read_all(dst / "missing.bin"), old_bytes);
+  EXPECT_EQ(read_all(dst / "cut"), old_bytes);
+  EXPECT_TRUE(leftovers(dst).empty());
+}
+
+// A slot whose transfer still runs is released by CLEAR but handed to no
+// new request until its thread has ended; then it is used again.
+TEST(Shuttle64, SlotsClearedWhileRunningAreReusedOnlyAfterTheirThreadEnded) {
+  Agent agent;
+  const std::string body = pattern(300000);
+  ScriptedServer server(body);
+  const fs::path dst = agent.folder.path() / "dst";
+  fs::create_directories(dst);
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(server.port())},
+                 {"localdir", dst.string()}});
+  std::vector<std::string> names;
+  for (int n = 0; n < 6; ++n) {
+    names.push_back("held" + std::to_string(n));
+    EXPECT_EQ(agent.Ask("DOWNLOAD \\" + names.back() + "\\"), status_reply(kRunning, 0));
+  }
+  std::vector<int> first;
+  for (const auto& name : names) first.push_back(agent.Find(name));
+  // Cleared while running: the reply shows the running state.
+  for (std::size_t n = 0; n < 3; ++n)
+    EXPECT_EQ(agent.Ask("CLEAR \\" + names[n] + "\\").substr(0, 8), "REPLY 4 ");
+  // New requests take other slots while those threads run.
+  for (int n = 0; n < 3; ++n) {
+    const std::string name = "next" + std::to_string(n);
+    EXPECT_EQ(agent.Ask("DOWNLOAD \\" + name + "\\"), status_reply(kRunning, 0));
+    const int slot = agent.Find(name);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NE(slot, first[k]) << name;
+    names.push_back(name);
+  }
+  server.release();
+  for (std::size_t n = 3; n < names.size(); ++n) {
+    const int i = agent.Find(names[n]);
+    EXPECT_EQ(agent.WaitEnded(names[n]), kFinished) << names[n] << ": " << agent.Message(i);
+    EXPECT_EQ(read_all(dst / names[n]), body) << names[n];
+  }
+  // The orphans ended too and put their files in place.
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_TRUE(wait_for([&] { return load_thread_exit(agent.Slot(first[k])) != kStillActive; }));
+    EXPECT_EQ(read_all(dst / names[k]), body) << names[k];
+  }
+  for (std::size_t n = 3; n < names.size(); ++n) agent.Ask("CLEAR \\" + names[n] + "\\");
+  // With every thread ended, the lowest slot is taken again.
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(server.port())},
+                 {"localdir", dst.string()}});
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\again\\"), status_reply(kRunning, 0));
+  EXPECT_EQ(agent.Find("again"), 0);
+  EXPECT_EQ(agent.WaitEnded("again"), kFinished);
+  EXPECT_TRUE(leftovers(dst).empty());
+}
+
+// End of input ends the agent even while a transfer runs: the transfer
+// stops, the target is not created and no temporary file stays behind.
+TEST(Shuttle64, LeavesAtEndOfInputStoppingItsTransfers) {
+  Agent agent;
+  ScriptedServer server(pattern(500000));
+  const fs::path dst = agent.folder.path() / "dst";
+  fs::create_directories(dst);
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(server.port())},
+                 {"localdir", dst.string()}});
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\held\\"), status_reply(kRunning, 0));
+  const int i = agent.Find("held");
+  ASSERT_GE(i, 0);
+  // Half the body has arrived: the temporary file exists.
+  ASSERT_TRUE(wait_for([&] { return load_progress(agent.Slot(i)) >= 50; }));
+  ASSERT_EQ(leftovers(dst).size(), 1u);
+  EXPECT_EQ(mode_of(dst / leftovers(dst)[0]), 0600);
+
+  const limn::AgentStatus ended = agent.link.close(kDeadline);
+  EXPECT_EQ(ended.state, limn::AgentState::kExited);
+  EXPECT_EQ(ended.code, 0);
+  EXPECT_FALSE(fs::exists(dst / "held"));
+  EXPECT_TRUE(leftovers(dst).empty());
+  EXPECT_NE(agent.Log().find("Child reached end of file"), std::string::npos);
+}
+
+// An agent whose parent is gone leaves after the line it is serving, even
+// though its input stays open (here held by a process the parent left).
+TEST(Shuttle64, LeavesWhenItsParentIsGone) {
+  limn_test::TempFolder folder{"limn-shuttle"};
+  fs::create_directories(folder.path() / "config");
+  ::setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
+  const std::string outcome = folder.File("outcome");
+  const pid_t parent = ::fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    // The agent's parent: starts it, hands its pipes to a child of its
+    // own, and leaves.
+    limn::SharedBlock block;
+    if (limn::SharedBlock::create(block_name(), sizeof(request_table), block) != 0) ::_exit(3);
+    limn::ChildLink link;
+    if (!link.open({LIMN_SHUTTLE64, {"0", "1"}, "parent"}).ok()) ::_exit(4);
+    std::string reply;
+    if (link.exchange("OPTION hostname first", reply, kReplyCapacity) != limn::ReplyRead::kReply) ::_exit(5);
+    block.reset();
+    const pid_t self = ::getpid();
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      const auto until = std::chrono::steady_clock::now() + kDeadline;
+      while (::getppid() == self && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::string text;
+      link.exchange("OPTION hostname second", text, kReplyCapacity);
+      // The agent has left: its output ends.
+      std::string more;
+      const bool ended = link.read_line(more, kReplyCapacity) == limn::LineRead::kEnd;
+      write_all(outcome + ".part", text + (ended ? "|end" : "|open"));
+      fs::rename(outcome + ".part", outcome);
+      ::_exit(0);
+    }
+    ::_exit(holder > 0 ? 0 : 6);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(parent, &status, 0), parent);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_TRUE(wait_for([&] { return fs::exists(outcome); })) << "the holder never saw the agent's output end";
+  EXPECT_EQ(read_all(outcome), "REPLY 0 0 |end");
+  const std::string log = read_all(folder.path() / "config" / "Limnotrace" / "limnotrace.log");
+  EXPECT_NE(log.find("Child: parent exited with status"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Child reached end of file"), std::string::npos) << log;
+}
+
+class Shuttle64Nginx : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto binary = find_nginx();
+    if (!binary) GTEST_SKIP() << "nginx is not installed (scripts/deps.sh installs it)";
+    nginx = std::make_unique<Nginx>(*binary);
+    ASSERT_TRUE(nginx->running()) << "nginx did not start";
+  }
+  std::unique_ptr<Nginx> nginx;
+};
+
+TEST_F(Shuttle64Nginx, HttpDownloadCarriesTheServerTimeAndA404FailsWithItsText) {
+  Agent agent;
+  const std::string bytes = pattern(2 * 1024 * 1024 + 5, 11);
+  fs::create_directories(nginx->root() / "pub");
+  write_all(nginx->root() / "pub" / "big.bin", bytes);
+  set_mtime(nginx->root() / "pub" / "big.bin", kSourceTime);
+  const fs::path dst = agent.folder.path() / "dst";
+  fs::create_directories(dst);
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(nginx->port())},
+                 {"hostdir", "pub"},
+                 {"hostuser", "someone"},
+                 {"hostpass", "pw-not-logged"},
+                 {"localdir", dst.string()}});
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\big.bin\\ \\local.bin\\"), status_reply(kRunning, 0));
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\absent.bin\\"), status_reply(kRunning, 0));
+  const int i = agent.Find("big.bin");
+  ASSERT_EQ(agent.WaitEnded("big.bin"), kFinished) << agent.Message(i) << nginx->error_log();
+  EXPECT_EQ(read_all(dst / "local.bin"), bytes);
+  EXPECT_EQ(mtime_of(dst / "local.bin"), kSourceTime);
+  EXPECT_EQ(agent.Ask("CLEAR \\big.bin\\"), status_reply(kFinished, 100));
+
+  EXPECT_EQ(agent.WaitEnded("absent.bin"), kFailed);
+  EXPECT_EQ(agent.Ask("CLEAR \\absent.bin\\"), status_reply(kFailed, 0, "HTTP 404: Not found"));
+  EXPECT_FALSE(fs::exists(dst / "absent.bin"));
+  EXPECT_TRUE(leftovers(dst).empty());
+  EXPECT_EQ(agent.Log().find("pw-not-logged"), std::string::npos);
+}
+
+TEST_F(Shuttle64Nginx, HttpUploadPutsTheFile) {
+  Agent agent;
+  const std::string bytes = pattern(1024 * 1024 + 3, 13);
+  const fs::path src = agent.folder.path() / "src";
+  fs::create_directories(src);
+  write_all(src / "report.dat", bytes);
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(nginx->port())},
+                 {"hostdir", "/"},
+                 {"localdir", src.string()}});
+  EXPECT_EQ(agent.Ask("UPLOAD \\report.dat\\"), status_reply(kRunning, 0));
+  const int i = agent.Find("report.dat");
+  ASSERT_EQ(agent.WaitEnded("report.dat"), kFinished) << agent.Message(i) << nginx->error_log();
+  EXPECT_EQ(load_progress(agent.Slot(i)), 100);
+  EXPECT_EQ(read_all(nginx->root() / "report.dat"), bytes);
+}
+
+}  // namespace
