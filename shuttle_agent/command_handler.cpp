@@ -344,10 +344,14 @@ int CommandHandler::dispatch_request() {
   int result = starter_.prepare_transfer(index, slot);
   if (result == 0) {
     log("Child %d starting new thread for request %d\n", static_cast<int>(process_id_), index);
+    // The reply tells what was started: read before the thread can change
+    // the slot, so a quick transfer does not answer with its progress.
+    read_message(slot, p.message, sizeof p.message);
     result = starter_.start_transfer_thread(index, slot);
   }
   if (result == 0) {
-    copy_state(slot, p);
+    p.status = kRunning;
+    p.progress = 0;
     return 0;
   }
   read_message(slot, p.message, sizeof p.message);

@@ -98,8 +98,7 @@ struct SlotTransfer {
   std::atomic<bool> stop{false};
   std::thread thread;
 
-  // Closes the file (0 or errno) and, for a download not put in place,
-  // removes the temporary file.
+  // Closes the file: 0, or errno of a write the close flushed.
   int close_file() {
     int rc = 0;
     if (file->file != nullptr) {
@@ -108,6 +107,7 @@ struct SlotTransfer {
     }
     return rc;
   }
+  // Removes a temporary file that was not put in place.
   void drop_temp() {
     if (!temp_path.empty()) limn::remove_file(temp_path.c_str());
     temp_path.clear();
@@ -119,8 +119,9 @@ struct SlotTransfer {
     close_file();
     drop_temp();
   }
+  // The transfer's outcome when it failed: message, progress 0, status.
   void fail(int status, const char* text) {
-    str_cpy(message, text, kMessageChars);
+    if (text != message) str_cpy(message, text, kMessageChars);
     write_message(*slot, message);
     store_progress(*slot, 0);
     store_status(*slot, status);
