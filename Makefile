@@ -19,6 +19,7 @@ build: deps $(BUILD)/CMakeCache.txt
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory format-check
 
 demo: deps
 	@CMAKE_FLAGS='$(CMAKE_FLAGS)' bash scripts/demo.sh $(BUILD) $(JOBS)
@@ -39,7 +40,7 @@ sanitize: deps
 # Every tracked C and C++ source against .clang-format (seed corpora aside);
 # lists the files that differ and fails, changes nothing.
 format-check:
-	@git ls-files -z '*.c' '*.cpp' '*.h' ':!:**/corpus*/**' | xargs -0 clang-format --dry-run --Werror
+	@git ls-files -z '*.c' '*.cpp' '*.h' ':!:**/corpus*/**' | xargs -0 -r clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) build-fuzz build-tsan build-asan

@@ -3,7 +3,7 @@
 # need. Quiet and quick when everything is present.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config clang libclang-rt-14-dev
+  build-essential cmake pkg-config clang clang-format libclang-rt-14-dev
   octave liboctave-dev gnuplot-nox fonts-freefont-otf
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev duktape-dev libacl1-dev acl
