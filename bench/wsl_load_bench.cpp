@@ -61,7 +61,7 @@ double Load(const std::string &path) {
   return seconds;
 }
 
-} // namespace
+}  // namespace
 
 int main() {
   const limn_test::TempFolder folder("wsl_bench");
@@ -76,7 +76,8 @@ int main() {
   }
 
   const double mib = static_cast<double>(file.size()) / (1024.0 * 1024.0);
-  std::printf("WSL file: %u records, %u channels, %.1f MiB (best of %d)\n", kRecords, kChannels, mib, kRounds);
+  std::printf("WSL file: %u records, %u channels, %.1f MiB (best of %d)\n", kRecords, kChannels, mib,
+              kRounds);
   std::printf("plain read into memory : %8.3f s  %9.1f MiB/s\n", plain, mib / plain);
   std::printf("LogReader::LoadFile     : %8.3f s  %9.1f MiB/s\n", load, mib / load);
   std::printf("ratio load / plain read : %8.2f  (target <= 4)\n", load / plain);

@@ -153,7 +153,10 @@ class Cursor {
 class Walk {
  public:
   Walk(ByteSource &source, Sink &sink, idc_device &device, idc_summary &summary)
-      : file_size_(source.size()), cursor_(source, outcome_.note), sink_(sink), device_(device),
+      : file_size_(source.size()),
+        cursor_(source, outcome_.note),
+        sink_(sink),
+        device_(device),
         summary_(summary) {}
 
   Outcome run();
@@ -195,7 +198,8 @@ class Walk {
 };
 
 bool Walk::identification() {
-  if (counted_text().find(identification_marker) == std::string::npos) return fail(Status::bad_identification);
+  if (counted_text().find(identification_marker) == std::string::npos)
+    return fail(Status::bad_identification);
   return true;
 }
 
@@ -383,8 +387,10 @@ Outcome Walk::run() {
     cursor_.end_block();
     if (total >= check_at) {
       const uint16_t crc = cursor_.crc();
-      if (cursor_.check_word() != crc) outcome_.status = Status::bad_checksum;
-      else outcome_.status = records_past_end_ ? Status::bad_record_count : Status::checksum_ok;
+      if (cursor_.check_word() != crc)
+        outcome_.status = Status::bad_checksum;
+      else
+        outcome_.status = records_past_end_ ? Status::bad_record_count : Status::checksum_ok;
       return outcome_;
     }
   }

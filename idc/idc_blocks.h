@@ -32,7 +32,8 @@ class ByteSource {
 // A file held in memory, delivered in chunks of at most `chunk` bytes.
 class MemorySource final : public ByteSource {
  public:
-  explicit MemorySource(std::span<const uint8_t> bytes, size_t chunk = SIZE_MAX) : bytes_(bytes), chunk_(chunk) {}
+  explicit MemorySource(std::span<const uint8_t> bytes, size_t chunk = SIZE_MAX)
+      : bytes_(bytes), chunk_(chunk) {}
   uint64_t size() const override { return bytes_.size(); }
   std::span<const uint8_t> next() override;
 
@@ -88,8 +89,7 @@ std::optional<std::string> message_of(const Outcome &outcome);
 Outcome decode(ByteSource &source, Sink &sink, idc_device &device, idc_summary &summary);
 
 // The same over a file held in memory.
-Outcome decode_file(std::span<const uint8_t> file, Sink &sink, idc_device &device,
-                    idc_summary &summary);
+Outcome decode_file(std::span<const uint8_t> file, Sink &sink, idc_device &device, idc_summary &summary);
 
 // Message texts.
 inline constexpr char msg_past_end[] = "Input at end of file: ";

@@ -54,11 +54,10 @@ Affine compose(const Affine &g, const Affine &f) {
 
 Affine byte_step(uint8_t byte) {
   Affine f{};
-  auto step = [byte](uint16_t x) {
-    return static_cast<uint16_t>((x >> 8) ^ tables[0][(x ^ byte) & 0xFF]);
-  };
+  auto step = [byte](uint16_t x) { return static_cast<uint16_t>((x >> 8) ^ tables[0][(x ^ byte) & 0xFF]); };
   f.constant = step(0);
-  for (int i = 0; i < 16; ++i) f.column[i] = static_cast<uint16_t>(step(static_cast<uint16_t>(1u << i)) ^ f.constant);
+  for (int i = 0; i < 16; ++i)
+    f.column[i] = static_cast<uint16_t>(step(static_cast<uint16_t>(1u << i)) ^ f.constant);
   return f;
 }
 
@@ -69,9 +68,8 @@ uint16_t crc_update(uint16_t crc, std::span<const uint8_t> bytes) {
   size_t n = bytes.size();
   while (n >= 8) {
     const uint16_t x = static_cast<uint16_t>(crc ^ limn::load_le16(p));
-    crc = static_cast<uint16_t>(tables[7][x & 0xFF] ^ tables[6][x >> 8] ^ tables[5][p[2]] ^
-                                tables[4][p[3]] ^ tables[3][p[4]] ^ tables[2][p[5]] ^
-                                tables[1][p[6]] ^ tables[0][p[7]]);
+    crc = static_cast<uint16_t>(tables[7][x & 0xFF] ^ tables[6][x >> 8] ^ tables[5][p[2]] ^ tables[4][p[3]] ^
+                                tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^ tables[0][p[7]]);
     p += 8;
     n -= 8;
   }
@@ -82,7 +80,8 @@ uint16_t crc_update(uint16_t crc, std::span<const uint8_t> bytes) {
 uint16_t crc_repeat(uint16_t crc, uint8_t byte, uint64_t count) {
   // Short runs (a field or a record past the end) are cheaper stepped.
   if (count <= 512) {
-    for (uint64_t i = 0; i < count; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ tables[0][(crc ^ byte) & 0xFF]);
+    for (uint64_t i = 0; i < count; ++i)
+      crc = static_cast<uint16_t>((crc >> 8) ^ tables[0][(crc ^ byte) & 0xFF]);
     return crc;
   }
   Affine power = byte_step(byte);

@@ -112,8 +112,8 @@ inline constexpr size_t config_word_wellhead = 3;  // height of wellhead
 inline constexpr size_t config_word_offset = 4;
 inline constexpr size_t config_word_density = 5;   // water density
 inline constexpr size_t config_word_pressure = 6;  // measured pressure in bar
-inline constexpr int level_byte_kind = 0;         // mode 0: 1 selects "o", else "e"
-inline constexpr int level_byte_computed = 1;     // not 0: computed
+inline constexpr int level_byte_kind = 0;          // mode 0: 1 selects "o", else "e"
+inline constexpr int level_byte_computed = 1;      // not 0: computed
 inline constexpr int level_byte_mode = 2;
 inline constexpr int level_byte_device_type = 3;  // 0: VG, else SG; above 1: computed
 
@@ -124,8 +124,8 @@ inline constexpr size_t recording_offset_mode = 8;  // low half record mode, hig
 inline constexpr size_t recording_offset_value1 = 12;
 inline constexpr size_t recording_offset_value2 = 16;
 inline constexpr size_t recording_offset_counters = 20;
-inline constexpr size_t recording_offset_fix_counter = 20;  // newer layout: u32
-inline constexpr size_t recording_offset_mod_counter = 24;  // newer layout: u16
+inline constexpr size_t recording_offset_fix_counter = 20;      // newer layout: u32
+inline constexpr size_t recording_offset_mod_counter = 24;      // newer layout: u16
 inline constexpr size_t recording_offset_packed_counters = 20;  // older layout: u32, both
 
 // Devices from version 3.10 on store the fixed-interval counter as a u32 and
@@ -139,12 +139,20 @@ struct RecordingLayout {
   size_t offset_endless;
   size_t size;
 };
-inline constexpr RecordingLayout recording_newer{
-    .counters_size = 6, .offset_channel_word = 26, .offset_fast_counter = 28, .offset_endless = 30, .size = 31};
-inline constexpr RecordingLayout recording_older{
-    .counters_size = 4, .offset_channel_word = 24, .offset_fast_counter = 26, .offset_endless = 28, .size = 29};
-static_assert(recording_newer.offset_channel_word == recording_offset_counters + recording_newer.counters_size);
-static_assert(recording_older.offset_channel_word == recording_offset_counters + recording_older.counters_size);
+inline constexpr RecordingLayout recording_newer{.counters_size = 6,
+                                                 .offset_channel_word = 26,
+                                                 .offset_fast_counter = 28,
+                                                 .offset_endless = 30,
+                                                 .size = 31};
+inline constexpr RecordingLayout recording_older{.counters_size = 4,
+                                                 .offset_channel_word = 24,
+                                                 .offset_fast_counter = 26,
+                                                 .offset_endless = 28,
+                                                 .size = 29};
+static_assert(recording_newer.offset_channel_word ==
+              recording_offset_counters + recording_newer.counters_size);
+static_assert(recording_older.offset_channel_word ==
+              recording_offset_counters + recording_older.counters_size);
 
 // Whether firmware version major.minor writes the newer recording layout.
 constexpr bool newer_layout(uint8_t major, uint8_t minor) { return major > 3 || (major == 3 && minor >= 10); }

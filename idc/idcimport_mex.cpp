@@ -23,22 +23,78 @@ namespace {
 
 // Field numbers of the info structure, in the order of info_fields.
 enum InfoField {
-  f_device_version, f_group, f_class, f_serial_no, f_water_level_configured, f_device_id, f_comment,
-  f_battery_capacity, f_available_channels, f_p1_min, /* ... ranges ... */ f_device_type = f_p1_min + 10,
-  f_conversion, f_installation_depth, f_height_of_wellhead, f_offset, f_water_density, f_measured_value,
-  f_depth_to_water, f_start_time, f_stop_time, f_rec_fast_mod_counter, f_recorded_channels, f_record_mode,
-  f_rec_fix_counter, f_rec_mod_counter, f_rec_mod_channel, f_rec_endless, f_water_level_converted,
-  f_air_pressure_compensated, f_units, info_field_count
+  f_device_version,
+  f_group,
+  f_class,
+  f_serial_no,
+  f_water_level_configured,
+  f_device_id,
+  f_comment,
+  f_battery_capacity,
+  f_available_channels,
+  f_p1_min,
+  /* ... ranges ... */ f_device_type = f_p1_min + 10,
+  f_conversion,
+  f_installation_depth,
+  f_height_of_wellhead,
+  f_offset,
+  f_water_density,
+  f_measured_value,
+  f_depth_to_water,
+  f_start_time,
+  f_stop_time,
+  f_rec_fast_mod_counter,
+  f_recorded_channels,
+  f_record_mode,
+  f_rec_fix_counter,
+  f_rec_mod_counter,
+  f_rec_mod_channel,
+  f_rec_endless,
+  f_water_level_converted,
+  f_air_pressure_compensated,
+  f_units,
+  info_field_count
 };
 
-const char *info_fields[] = {
-    "device_version", "group", "class", "serial_no", "water_level_configured", "device_id", "comment",
-    "battery_capacity", "available_channels", "p1_min", "p1_max", "p2_min", "p2_max", "t_min", "t_max",
-    "tob1_min", "tob1_max", "tob2_min", "tob2_max", "device_type", "conversion", "installation_depth",
-    "height_of_wellhead", "offset", "water_density", "measured_value", "depth_to_water", "start_time",
-    "stop_time", "rec_fast_mod_counter", "recorded_channels", "record_mode", "rec_fix_counter",
-    "rec_mod_counter", "rec_mod_channel", "rec_endless", "water_level_converted", "air_pressure_compensated",
-    "units"};
+const char *info_fields[] = {"device_version",
+                             "group",
+                             "class",
+                             "serial_no",
+                             "water_level_configured",
+                             "device_id",
+                             "comment",
+                             "battery_capacity",
+                             "available_channels",
+                             "p1_min",
+                             "p1_max",
+                             "p2_min",
+                             "p2_max",
+                             "t_min",
+                             "t_max",
+                             "tob1_min",
+                             "tob1_max",
+                             "tob2_min",
+                             "tob2_max",
+                             "device_type",
+                             "conversion",
+                             "installation_depth",
+                             "height_of_wellhead",
+                             "offset",
+                             "water_density",
+                             "measured_value",
+                             "depth_to_water",
+                             "start_time",
+                             "stop_time",
+                             "rec_fast_mod_counter",
+                             "recorded_channels",
+                             "record_mode",
+                             "rec_fix_counter",
+                             "rec_mod_counter",
+                             "rec_mod_channel",
+                             "rec_endless",
+                             "water_level_converted",
+                             "air_pressure_compensated",
+                             "units"};
 static_assert(sizeof info_fields / sizeof *info_fields == info_field_count);
 
 enum UnitField { u_channel, u_text, u_offset, u_multiplier, unit_field_count };
@@ -83,7 +139,9 @@ void fill_units(mxArray *info, const idc_channel *channels, int count) {
 // A failed insertion leaves its field empty and its message in err_msg.
 void fill_info(mxArray *info, const idc_device &d, const idc_summary &s, const idc_channel *channels) {
   auto num = [info](int field, double value) { insert_num_field(info, 0, field, value); };
-  auto text = [info](int field, const std::string &value) { insert_string_field(info, 0, field, value.c_str()); };
+  auto text = [info](int field, const std::string &value) {
+    insert_string_field(info, 0, field, value.c_str());
+  };
   text(f_device_version, idc::version_text(d));
   num(f_group, d.group);
   num(f_class, d.device_class);

@@ -44,8 +44,8 @@ class HostSink final : public idc::Sink {
 
 }  // namespace
 
-extern "C" int32_t read_idcimport(const char *path, mxArray **outputs, idc_device *device, idc_summary *summary,
-                                  idc_channel **channels) {
+extern "C" int32_t read_idcimport(const char *path, mxArray **outputs, idc_device *device,
+                                  idc_summary *summary, idc_channel **channels) {
   if (!outputs || !device || !summary || !channels) {
     str_cpy(err_msg, "Null pointer argument", MAX_STRLEN);
     return -1;

@@ -37,7 +37,9 @@ int load_progress(const transfer_request& r) { return shared(r.progress).load(st
 void store_progress(transfer_request& r, int progress) {
   shared(r.progress).store(static_cast<std::int16_t>(progress), std::memory_order_relaxed);
 }
-int load_thread_exit(const transfer_request& r) { return shared(r.thread_exit).load(std::memory_order_acquire); }
+int load_thread_exit(const transfer_request& r) {
+  return shared(r.thread_exit).load(std::memory_order_acquire);
+}
 void store_thread_exit(transfer_request& r, int code) {
   shared(r.thread_exit).store(static_cast<std::int32_t>(code), std::memory_order_release);
 }
@@ -70,7 +72,8 @@ bool same_word(std::string_view a, std::string_view b) {
 bool has_name(const transfer_request& r, std::string_view name) {
   if (name.empty()) return false;
   const void* end = std::memchr(r.file, 0, sizeof r.file);
-  const std::size_t len = end ? static_cast<std::size_t>(static_cast<const char*>(end) - r.file) : sizeof r.file;
+  const std::size_t len =
+      end ? static_cast<std::size_t>(static_cast<const char*>(end) - r.file) : sizeof r.file;
   return same_word(std::string_view(r.file, len), name);
 }
 
@@ -78,30 +81,21 @@ OptionKind option_kind(int option) {
   switch (option) {
     case kOptHostPort:
     case kOptProxyPort:
-    case kOptMaxSpeed:
-      return OptionKind::kNumber;
+    case kOptMaxSpeed: return OptionKind::kNumber;
     case kOptCheckHost:
-    case kOptCheckCert:
-      return OptionKind::kLogical;
-    default:
-      return OptionKind::kString;
+    case kOptCheckCert: return OptionKind::kLogical;
+    default: return OptionKind::kString;
   }
 }
 
 const char* status_text(int status) {
   switch (status) {
-    case kStarting:
-      return "starting";
-    case kInvalid:
-      return "invalid";
-    case kFailed:
-      return "failed";
-    case kFinished:
-      return "finished";
-    case kRunning:
-      return "up/downloading";
-    default:
-      return "unknown";
+    case kStarting: return "starting";
+    case kInvalid: return "invalid";
+    case kFailed: return "failed";
+    case kFinished: return "finished";
+    case kRunning: return "up/downloading";
+    default: return "unknown";
   }
 }
 
@@ -113,7 +107,8 @@ int find_request(const request_table& table, std::string_view name) {
   return -1;
 }
 
-int request_status(const request_table& table, const char* name, char* message, std::size_t size, int* progress) {
+int request_status(const request_table& table, const char* name, char* message, std::size_t size,
+                   int* progress) {
   if (message && size > 0) message[0] = 0;
   if (progress) *progress = 0;
   const int i = name ? find_request(table, name) : -1;

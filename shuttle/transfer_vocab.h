@@ -80,13 +80,13 @@ enum Status : int {
 enum class OptionKind { kString, kNumber, kLogical };
 
 inline constexpr char kOpcodeWords[kOpcodeCount][kWordBytes] = {"option",   "upload", "download",
-                                                                 "finished", "clear",  "progress"};
+                                                                "finished", "clear",  "progress"};
 inline constexpr char kOptionWords[kOptionCount][kWordBytes] = {
-    "file",      "localfile", "localdir",  "hostdir",   "hostname", "hostport",  "hostuser",
+    "file",      "localfile", "localdir",  "hostdir",   "hostname",  "hostport", "hostuser",
     "hostpass",  "proxyname", "proxyport", "proxyuser", "proxypass", "proto",    "maxspeed",
     "checkhost", "checkcert", "pubkey",    "privkey",   "knownhosts"};
-inline constexpr char kProtoWords[kProtoCount][kWordBytes] = {"ftp", "http", "https", "sftp",
-                                                              "file", "scp", "ftps", "tftp"};
+inline constexpr char kProtoWords[kProtoCount][kWordBytes] = {"ftp",  "http", "https", "sftp",
+                                                              "file", "scp",  "ftps",  "tftp"};
 
 // One transfer: the agent's pending request and each slot of the table.
 //
@@ -104,7 +104,7 @@ struct transfer_request {
   char local_dir[kTextBytes];
   char host_dir[kTextBytes];
   char host_name[kTextBytes];
-  std::uint16_t host_port;  // 0: the protocol's default
+  std::uint16_t host_port;      // 0: the protocol's default
   char proxy_name[kTextBytes];  // 2 characters or fewer: no proxy
   std::uint8_t reserved_7149;
   std::uint16_t proxy_port;  // 0: not set
@@ -190,7 +190,8 @@ static_assert(std::atomic_ref<std::int32_t>::is_always_lock_free &&
               std::atomic_ref<std::int16_t>::is_always_lock_free &&
               std::atomic_ref<char>::is_always_lock_free);
 static_assert(offsetof(transfer_request, status) % std::atomic_ref<std::int32_t>::required_alignment == 0);
-static_assert(offsetof(transfer_request, thread_exit) % std::atomic_ref<std::int32_t>::required_alignment == 0);
+static_assert(offsetof(transfer_request, thread_exit) % std::atomic_ref<std::int32_t>::required_alignment ==
+              0);
 static_assert(offsetof(transfer_request, progress) % std::atomic_ref<std::int16_t>::required_alignment == 0);
 static_assert(sizeof(transfer_request) % alignof(transfer_request) == 0);
 
@@ -226,7 +227,8 @@ int clamp_progress(int progress);  // to 0..100
 // The first slot named `name`, or -1.
 int find_request(const request_table& table, std::string_view name);
 // get_status and get_progress over a given table.
-int request_status(const request_table& table, const char* name, char* message, std::size_t size, int* progress);
+int request_status(const request_table& table, const char* name, char* message, std::size_t size,
+                   int* progress);
 int overall_progress(const request_table& table);
 
 }  // namespace limn::transfer

@@ -30,7 +30,8 @@ enum class NameRead { kName, kNone, kTooLong };
 // would denote another file.
 NameRead read_name(const char* p, char (&name)[kNameChars + 1], const char** next) {
   int end = -1;
-  if (str_scan(p, nullptr, " \\%255[^\\]%n", name, static_cast<unsigned>(sizeof name), &end) != 1 || end < 0) {
+  if (str_scan(p, nullptr, " \\%255[^\\]%n", name, static_cast<unsigned>(sizeof name), &end) != 1 ||
+      end < 0) {
     name[0] = 0;
     return NameRead::kNone;
   }
@@ -175,14 +176,9 @@ int CommandHandler::read_names(const char* line, const char* operands) {
   char name[kNameChars + 1];
   const char* rest = operands;
   switch (read_name(operands, name, &rest)) {
-    case NameRead::kNone:
-      str_print(err_msg, MAX_STRLEN, "Invalid option: '%s'", line);
-      return -1;
-    case NameRead::kTooLong:
-      str_print(err_msg, MAX_STRLEN, "Invalid remote filename: '%s'", line);
-      return -1;
-    case NameRead::kName:
-      break;
+    case NameRead::kNone: str_print(err_msg, MAX_STRLEN, "Invalid option: '%s'", line); return -1;
+    case NameRead::kTooLong: str_print(err_msg, MAX_STRLEN, "Invalid remote filename: '%s'", line); return -1;
+    case NameRead::kName: break;
   }
   str_cpy(pending_->file, name, kTextBytes - 1);
   if (std::strlen(name) < 2) {
@@ -194,11 +190,8 @@ int CommandHandler::read_names(const char* line, const char* operands) {
     case NameRead::kNone:
       // No second name (an empty one included): the local name stays.
       return 0;
-    case NameRead::kTooLong:
-      str_print(err_msg, MAX_STRLEN, "Invalid local filename: '%s'", line);
-      return -1;
-    case NameRead::kName:
-      break;
+    case NameRead::kTooLong: str_print(err_msg, MAX_STRLEN, "Invalid local filename: '%s'", line); return -1;
+    case NameRead::kName: break;
   }
   str_cpy(pending_->local_file, name, kTextBytes - 1);
   if (std::strlen(name) < 2) {
@@ -225,45 +218,19 @@ int CommandHandler::on_option(const char* line, const char* operands) {
   long long n = 0;
   bool accepted = false;
   switch (get_option(word)) {
-    case kOptLocalFile:
-      accepted = store_rest(value, p.local_file);
-      break;
-    case kOptLocalDir:
-      accepted = store_rest(value, p.local_dir);
-      break;
-    case kOptHostDir:
-      accepted = store_rest(value, p.host_dir);
-      break;
-    case kOptHostPass:
-      accepted = *value && store_rest(value, p.host_pass);
-      break;
-    case kOptProxyPass:
-      accepted = *value && store_rest(value, p.proxy_pass);
-      break;
-    case kOptPubKey:
-      accepted = *value && store_rest(value, p.pub_key);
-      break;
-    case kOptPrivKey:
-      accepted = *value && store_rest(value, p.priv_key);
-      break;
-    case kOptKnownHosts:
-      accepted = *value && store_rest(value, p.known_hosts);
-      break;
-    case kOptHostName:
-      accepted = read_word(value, p.host_name, kTextBytes - 1);
-      break;
-    case kOptHostUser:
-      accepted = read_word(value, p.host_user, kTextBytes - 1);
-      break;
-    case kOptProxyName:
-      accepted = read_word(value, p.proxy_name, kTextBytes - 1);
-      break;
-    case kOptProxyUser:
-      accepted = read_word(value, p.proxy_user, kTextBytes - 1);
-      break;
-    case kOptProto:
-      accepted = read_word(value, p.proto, kProtoChars);
-      break;
+    case kOptLocalFile: accepted = store_rest(value, p.local_file); break;
+    case kOptLocalDir: accepted = store_rest(value, p.local_dir); break;
+    case kOptHostDir: accepted = store_rest(value, p.host_dir); break;
+    case kOptHostPass: accepted = *value && store_rest(value, p.host_pass); break;
+    case kOptProxyPass: accepted = *value && store_rest(value, p.proxy_pass); break;
+    case kOptPubKey: accepted = *value && store_rest(value, p.pub_key); break;
+    case kOptPrivKey: accepted = *value && store_rest(value, p.priv_key); break;
+    case kOptKnownHosts: accepted = *value && store_rest(value, p.known_hosts); break;
+    case kOptHostName: accepted = read_word(value, p.host_name, kTextBytes - 1); break;
+    case kOptHostUser: accepted = read_word(value, p.host_user, kTextBytes - 1); break;
+    case kOptProxyName: accepted = read_word(value, p.proxy_name, kTextBytes - 1); break;
+    case kOptProxyUser: accepted = read_word(value, p.proxy_user, kTextBytes - 1); break;
+    case kOptProto: accepted = read_word(value, p.proto, kProtoChars); break;
     case kOptHostPort:
       if ((accepted = read_number(value, 0, UINT16_MAX, n))) p.host_port = static_cast<std::uint16_t>(n);
       break;
@@ -274,10 +241,12 @@ int CommandHandler::on_option(const char* line, const char* operands) {
       if ((accepted = read_number(value, 0, UINT32_MAX, n))) p.max_speed = static_cast<std::uint32_t>(n);
       break;
     case kOptCheckHost:
-      if ((accepted = read_number(value, INT32_MIN, INT32_MAX, n))) p.check_host = static_cast<std::int32_t>(n);
+      if ((accepted = read_number(value, INT32_MIN, INT32_MAX, n)))
+        p.check_host = static_cast<std::int32_t>(n);
       break;
     case kOptCheckCert:
-      if ((accepted = read_number(value, INT32_MIN, INT32_MAX, n))) p.check_cert = static_cast<std::int32_t>(n);
+      if ((accepted = read_number(value, INT32_MIN, INT32_MAX, n)))
+        p.check_cert = static_cast<std::int32_t>(n);
       break;
     default:  // "file" and words not in the table
       break;

@@ -35,7 +35,8 @@ class CommandHandler {
   // `table` is the mapped shared block, `starter` runs the transfers,
   // `process_id` appears in the log, `log_path` is init_log's result (empty:
   // no log). The pending request starts at its defaults.
-  CommandHandler(request_table& table, TransferStarter& starter, std::uint32_t process_id, std::string log_path);
+  CommandHandler(request_table& table, TransferStarter& starter, std::uint32_t process_id,
+                 std::string log_path);
 
   CommandHandler(const CommandHandler&) = delete;
   CommandHandler& operator=(const CommandHandler&) = delete;

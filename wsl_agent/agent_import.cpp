@@ -95,7 +95,8 @@ int import_log_file(const char* path, ImportResult& result) {
     const std::uint64_t bytes = log.data_block_size();
     // Sizes and row counts travel as 32-bit signed numbers.
     if (bytes > static_cast<std::uint64_t>(INT_MAX)) {
-      str_print(err_msg, MAX_STRLEN, "Log too large: %llu bytes of data.", static_cast<unsigned long long>(bytes));
+      str_print(err_msg, MAX_STRLEN, "Log too large: %llu bytes of data.",
+                static_cast<unsigned long long>(bytes));
       status = -1;
     } else {
       result.size = static_cast<std::uint32_t>(bytes);
@@ -106,7 +107,8 @@ int import_log_file(const char* path, ImportResult& result) {
       }
       status = log.fill_data_block(view, result.size);
       if (status == 0) status = log.fill_info(*result.device, result.units);
-      if (status == 0) agent_log("Thread %d read %d bytes from '%s'. \n", thread_id(), static_cast<int>(result.size), path);
+      if (status == 0)
+        agent_log("Thread %d read %d bytes from '%s'. \n", thread_id(), static_cast<int>(result.size), path);
     }
   }
   if (status != 0) agent_log("Thread %d failed to import '%s': %s \n", thread_id(), path, err_msg);

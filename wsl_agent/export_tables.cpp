@@ -27,16 +27,9 @@ const Row* find_row(const Row (&table)[N], unsigned id) {
 }
 
 constexpr Named kModels[] = {
-    {1, "Level TROLL 500"},
-    {2, "Level TROLL 700"},
-    {3, "Baro TROLL 500"},
-    {4, "Level TROLL 300"},
-    {5, "Aqua TROLL 200"},
-    {6, "Level TROLL 200"},
-    {8, "Level TROLL 100"},
-    {9, "Baro TROLL 100"},
-    {10, "Aqua TROLL 100"},
-    {12, "RDOS Pro"},
+    {1, "Level TROLL 500"}, {2, "Level TROLL 700"}, {3, "Baro TROLL 500"},  {4, "Level TROLL 300"},
+    {5, "Aqua TROLL 200"},  {6, "Level TROLL 200"}, {8, "Level TROLL 100"}, {9, "Baro TROLL 100"},
+    {10, "Aqua TROLL 100"}, {12, "RDOS Pro"},
 };
 
 constexpr std::array<const char*, 8> kLogTypes{
@@ -83,10 +76,18 @@ constexpr Units kUnits[] = {
     {19, "kPa", "Kilopascals"},
     {20, "Bar", "bars"},
     {21, "mBar", "millibars"},
-    {22, "mm Hg", "Millimeters of Mercury (0\xC2\xB0" "C)"},
-    {23, "in Hg", "Inches of Mercury (0\xC2\xB0" "C)"},
-    {24, "cm H2O", "Centimeters of water (4\xC2\xB0" "C)"},
-    {25, "in H2O", "Inches of water (4\xC2\xB0" "C)"},
+    {22, "mm Hg",
+     "Millimeters of Mercury (0\xC2\xB0"
+     "C)"},
+    {23, "in Hg",
+     "Inches of Mercury (0\xC2\xB0"
+     "C)"},
+    {24, "cm H2O",
+     "Centimeters of water (4\xC2\xB0"
+     "C)"},
+    {25, "in H2O",
+     "Inches of water (4\xC2\xB0"
+     "C)"},
     {26, "Torr", "Torr"},
     {33, "mm", "millimeters"},
     {34, "cm", "Centimeters"},

@@ -199,9 +199,7 @@ int RecordExport::fill_log_settings(wsl_device& device, int log_type) const {
     case 7:
       // Step-linear and count logs have no settings of this kind.
       return 0;
-    default:
-      str_print(err_msg, MAX_STRLEN, "Error %d: invalid log type.", log_type);
-      return -1;
+    default: str_print(err_msg, MAX_STRLEN, "Error %d: invalid log type.", log_type); return -1;
   }
   if (wsl::Failed(status)) return fail_status("Error %d: failed to get log settings.", status);
   return 0;
@@ -211,8 +209,10 @@ int RecordExport::fill_comment(wsl_device& device) const {
   std::uint32_t count = 0;
   const wsl::LogStatus status = reader_->GetNoteCount(count);
   // A log without notes is a log with an empty comment.
-  if (status == wsl::kStatusNoNotes) count = 0;
-  else if (wsl::Failed(status)) return fail_status("Error %d: failed to get log note count.", status);
+  if (status == wsl::kStatusNoNotes)
+    count = 0;
+  else if (wsl::Failed(status))
+    return fail_status("Error %d: failed to get log note count.", status);
 
   std::string comment;
   std::string line;

@@ -29,8 +29,8 @@ struct wsl_device {
   char site_name[kSiteNameLen + 1];
   char logtype[kLogTypeLen + 1];
   char logname[kLogNameLen + 1];
-  double start_time;  // MATLAB serial dates
-  double stop_time;   // 0: the log has no stop time
+  double start_time;                // MATLAB serial dates
+  double stop_time;                 // 0: the log has no stop time
   std::uint16_t recorded_channels;  // columns: channels + 1
   std::uint32_t interval;
   std::uint32_t duration;

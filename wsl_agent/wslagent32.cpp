@@ -38,16 +38,12 @@ int test_import(const char* path, wslagent::ImportResult& result) {
 bool read_file_name(std::string& name) {
   std::fputs("File name:", stdout);
   switch (wslagent::read_request_line(stdin, name, MAX_STRLEN)) {
-    case wslagent::LineRead::kLine:
-      return true;
-    case wslagent::LineRead::kEnd:
-      return false;
+    case wslagent::LineRead::kLine: return true;
+    case wslagent::LineRead::kEnd: return false;
     case wslagent::LineRead::kTooLong:
       str_print(err_msg, MAX_STRLEN, "File name too long: more than %d characters.", MAX_STRLEN);
       break;
-    case wslagent::LineRead::kHasNul:
-      str_cpy(err_msg, "File name holds a NUL character.", MAX_STRLEN);
-      break;
+    case wslagent::LineRead::kHasNul: str_cpy(err_msg, "File name holds a NUL character.", MAX_STRLEN); break;
   }
   agent_log("Failed to import WSL file: %s\n", err_msg);
   return false;

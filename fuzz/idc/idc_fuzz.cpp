@@ -41,10 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check(std::memcmp(&chunked_summary, &summary, sizeof summary) == 0);
     check(chunked_sink.matrix.size() == sink.matrix.size());
     if (!sink.matrix.empty())
-      check(std::memcmp(chunked_sink.matrix.data(), sink.matrix.data(), sink.matrix.size() * sizeof(double)) == 0);
+      check(std::memcmp(chunked_sink.matrix.data(), sink.matrix.data(),
+                        sink.matrix.size() * sizeof(double)) == 0);
     check(chunked_sink.channels.size() == sink.channels.size());
     if (!sink.channels.empty())
-      check(std::memcmp(chunked_sink.channels.data(), sink.channels.data(), sink.channels.size() * sizeof(idc_channel)) == 0);
+      check(std::memcmp(chunked_sink.channels.data(), sink.channels.data(),
+                        sink.channels.size() * sizeof(idc_channel)) == 0);
   }
   const int result = idc::result_of(outcome);
   const auto message = idc::message_of(outcome);
@@ -68,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   check(sink.channels.size() == want.channels.size());
   if (!want.channels.empty())
-    check(std::memcmp(sink.channels.data(), want.channels.data(), want.channels.size() * sizeof(idc_channel)) == 0);
+    check(std::memcmp(sink.channels.data(), want.channels.data(),
+                      want.channels.size() * sizeof(idc_channel)) == 0);
   return 0;
 }

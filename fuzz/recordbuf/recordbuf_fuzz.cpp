@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_record(len, dst);
         if (tracking) {
           if (before < model.records.size()) {
-            check(len >= 0 && model.records[before] == std::string(dst, static_cast<size_t>(len)), "next_rec record");
+            check(len >= 0 && model.records[before] == std::string(dst, static_cast<size_t>(len)),
+                  "next_rec record");
             ++before;
           } else {
             check(len == 0 && at_buf_end(rec.get()), "next_rec at the end");
@@ -118,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check_record(len, dst);
         if (tracking) {
           if (before > 0) {
-            check(len >= 0 && model.records[before - 1] == std::string(dst, static_cast<size_t>(len)), "prev_rec record");
+            check(len >= 0 && model.records[before - 1] == std::string(dst, static_cast<size_t>(len)),
+                  "prev_rec record");
             --before;
           } else {
             check(len == -1 && at_buf_start(rec.get()), "prev_rec at the start");

@@ -11,7 +11,6 @@
 
 #include "trk.h"
 
-
 namespace {
 
 [[noreturn]] void fail(const char *why) {

@@ -19,9 +19,11 @@ std::vector<std::uint8_t> BinaryFileWithData(std::span<const std::uint8_t> secti
   std::vector<std::uint8_t> file(wsl::kBinarySignature, wsl::kBinarySignature + wsl::kBinarySignatureSize);
   file.resize(wsl::kBinaryFixedHeaderSize + 4, 0);  // no header texts
   const std::uint64_t position = file.size();
-  for (int i = 0; i < 8; ++i) file[wsl::kBinaryOffsetDataPos + i] = static_cast<std::uint8_t>(position >> (8 * i));
+  for (int i = 0; i < 8; ++i)
+    file[wsl::kBinaryOffsetDataPos + i] = static_cast<std::uint8_t>(position >> (8 * i));
   file.resize(file.size() + 8, 0);
-  for (int i = 0; i < 8; ++i) file.push_back(static_cast<std::uint8_t>(std::uint64_t{section.size()} >> (8 * i)));
+  for (int i = 0; i < 8; ++i)
+    file.push_back(static_cast<std::uint8_t>(std::uint64_t{section.size()} >> (8 * i)));
   file.insert(file.end(), section.begin(), section.end());
   return file;
 }

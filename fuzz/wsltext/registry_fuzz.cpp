@@ -21,8 +21,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::optional<limn::RegistryKey> key = limn::parse_registry_export(
-      std::span<const std::uint8_t>(data, size), "HKEY_CURRENT_USER\\Software\\InSitu\\WinSitu\\SystemSettings");
+  std::optional<limn::RegistryKey> key =
+      limn::parse_registry_export(std::span<const std::uint8_t>(data, size),
+                                  "HKEY_CURRENT_USER\\Software\\InSitu\\WinSitu\\SystemSettings");
   const wsl::DisplaySettings settings = wsl::DisplaySettingsFrom(key ? &*key : nullptr);
   std::size_t total = 0;
   total += wsl::DateTimeText({2013, 7, 4, 4, 13, 5, 7, 42}, settings).size();

@@ -59,7 +59,7 @@ typedef struct mxArray_tag mxArray;
 #ifdef TRK_HOST_HYBRID
 TRK_API /* exported by libtrk64.so only; the static copies keep theirs inside */
 #endif
-extern const char TRK_STRLEN_SYMBOL(MAX_STRLEN);
+    extern const char TRK_STRLEN_SYMBOL(MAX_STRLEN);
 /* Kept in every object file (used), so the reference reaches the linker. */
 static const char *const trk_strlen_check __attribute__((used)) = &TRK_STRLEN_SYMBOL(MAX_STRLEN);
 
@@ -115,8 +115,7 @@ TRK_API int get_user_profile(char *buf, size_t len); /* shared library only */
 /* ---- bounded strings ---------------------------------------------------- */
 TRK_API void str_cpy(char *dst, const char *src, size_t max);
 TRK_API void str_cat(char *dst, const char *src, size_t max);
-TRK_API int str_print(char *dst, size_t max, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
+TRK_API int str_print(char *dst, size_t max, const char *format, ...) __attribute__((format(printf, 3, 4)));
 TRK_API size_t _strnlen(const char *str, size_t max);
 TRK_API const char *_memchr(const char *buf, int ch, size_t len);
 TRK_API const char *_memrchr(const char *buf, int ch, size_t len);
@@ -186,8 +185,8 @@ TRK_API unsigned char get_char(RecordBuffer *rec);
 TRK_API int read_line(RecordBuffer *rec, char *dst, size_t len);
 TRK_API int read_file(void *dst, size_t len, FILE *f);
 TRK_API int write_file(const void *src, size_t len, FILE *f);
-TRK_API int rewrite_buf(const char *path, RecordBuffer *rec);          /* shared library only */
-TRK_API int read_fil_buf(void *dst, size_t n, RecordBuffer *rec);      /* shared library only */
+TRK_API int rewrite_buf(const char *path, RecordBuffer *rec);            /* shared library only */
+TRK_API int read_fil_buf(void *dst, size_t n, RecordBuffer *rec);        /* shared library only */
 TRK_API int write_fil_buf(const void *src, size_t n, RecordBuffer *rec); /* shared library only */
 TRK_API int countlines(const char *path);
 

@@ -129,7 +129,8 @@ TRK_API int get_string_arg(char *buf, size_t len, const mxArray *arg) {
   }
   // The copy would end at a NUL and silently name something shorter.
   const mxChar *chars = mxGetChars(arg);
-  if (std::find(chars, chars + n, mxChar{0}) != chars + n) return fail("Input must not contain NUL characters.");
+  if (std::find(chars, chars + n, mxChar{0}) != chars + n)
+    return fail("Input must not contain NUL characters.");
   int rc = mxGetString(arg, buf, static_cast<mwSize>(n + 1));
   if (rc != 0) str_cpy(err_msg, "Not enough space. String is truncated.", MAX_STRLEN);
   return rc;

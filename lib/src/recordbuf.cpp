@@ -215,8 +215,7 @@ int next_rec(RecordBuffer* rec, char* dst) {
     // Even with a carriage return before the next window's line feed the
     // record would be too long.
     if (rec->count - pos > MAX_STRLEN + 1) return excessive(guard);
-    if (read_buf(rec, rec->offset + pos) != 0 ||
-        int64_t{rec->offset} + rec->count <= window_end) {
+    if (read_buf(rec, rec->offset + pos) != 0 || int64_t{rec->offset} + rec->count <= window_end) {
       guard.restore();
       return -1;
     }

@@ -161,8 +161,8 @@ int str_scan(const char *input, const char **rest, const char *format, ...) {
         // A set longer than the piece buffer is a format error (none of the
         // callers comes near it).
         if (set_len + static_cast<size_t>(head) + 8 > sizeof piece) break;
-        snprintf(piece + head, sizeof piece - static_cast<size_t>(head), "[%.*s]%%n", static_cast<int>(set_len),
-                 set);
+        snprintf(piece + head, sizeof piece - static_cast<size_t>(head), "[%.*s]%%n",
+                 static_cast<int>(set_len), set);
         got = suppress ? sscanf(pos, piece, &consumed) : sscanf(pos, piece, dst, &consumed);
       } else {
         snprintf(piece + head, sizeof piece - static_cast<size_t>(head), "%c%%n", conv);

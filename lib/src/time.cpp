@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kUnixEpochDatenum = 719529.0;     // 1970-01-01 00:00
+constexpr double kUnixEpochDatenum = 719529.0;      // 1970-01-01 00:00
 constexpr double kFileTimeEpochDatenum = 584755.0;  // 1601-01-01 00:00
 constexpr long long kSecondsPerDay = limn::kSecondsPerDay;
 
@@ -91,7 +91,9 @@ int serial2time(double x) {
   return static_cast<int>(seconds);
 }
 
-double systemtime2matlab(const trk_systemtime *st) { return trk::systemtime2matlab(st, limn::tz::standard_bias()); }
+double systemtime2matlab(const trk_systemtime *st) {
+  return trk::systemtime2matlab(st, limn::tz::standard_bias());
+}
 
 int yyyymmdd_hhmm2time(int date, int hhmm) {
   std::tm tm{};

@@ -52,7 +52,7 @@ struct FieldFormat {
 void put_wide_text(WideOut &out, const FieldFormat &field, const char16_t *s) {
   if (!s) s = u"(null)";
   size_t len = field.precision >= 0 ? bounded_len(s, static_cast<size_t>(field.precision))
-                                   : bounded_len(s, static_cast<size_t>(-1));
+                                    : bounded_len(s, static_cast<size_t>(-1));
   size_t width = field.width > 0 ? static_cast<size_t>(field.width) : 0;
   if (!field.left && width > len) out.pad(width - len, u' ');
   for (size_t i = 0; i < len; ++i) out.put(s[i]);
@@ -174,9 +174,7 @@ int wide_vprint(char16_t *dst, size_t max, const char16_t *format, va_list args)
         else
           put_wide_text(out, field, va_arg(args, const char16_t *));
         continue;
-      case u'S':
-        put_narrow_text(out, field, va_arg(args, const char *));
-        continue;
+      case u'S': put_narrow_text(out, field, va_arg(args, const char *)); continue;
       case u'c':
       case u'C': {
         char16_t ch[2] = {static_cast<char16_t>(va_arg(args, int)), 0};

@@ -125,12 +125,9 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 int AgentStatus::exit_code() const {
   switch (state) {
-    case AgentState::kExited:
-      return code;
-    case AgentState::kKilled:
-      return 128 + code;
-    default:
-      return -1;
+    case AgentState::kExited: return code;
+    case AgentState::kKilled: return 128 + code;
+    default: return -1;
   }
 }
 
@@ -232,7 +229,8 @@ LinkResult ChildLink::start(const AgentCommand& command) {
     if (error != 0) return {LinkStep::kSpawn, error};
 
     pid_t child = 0;
-    error = posix_spawn(&child, command.program.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
+    error = posix_spawn(&child, command.program.c_str(), actions.get(), attributes.get(), argv.data(),
+                        envp.data());
     if (error != 0) return {LinkStep::kSpawn, error};
     pid_ = child;
     status_ = {AgentState::kRunning, 0};
@@ -320,7 +318,8 @@ AgentStatus ChildLink::close(std::chrono::milliseconds grace) {
   AgentStatus ended = status_;
   if (pid_ > 0 && status_.state == AgentState::kRunning) {
     const auto deadline = std::chrono::steady_clock::now() + grace;
-    while ((ended = reap_once(pid_)).state == AgentState::kRunning && std::chrono::steady_clock::now() < deadline) {
+    while ((ended = reap_once(pid_)).state == AgentState::kRunning &&
+           std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (ended.state == AgentState::kRunning) remember_running(pid_);

@@ -43,8 +43,8 @@ int copy_then_replace(const char* from, const char* to) {
 
   std::string target(to);
   size_t slash = target.rfind('/');
-  std::string sibling = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                        ".limn_move_XXXXXX";
+  std::string sibling =
+      (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".limn_move_XXXXXX";
   int raw = mkostemp(sibling.data(), O_CLOEXEC);
   if (raw < 0) return errno;
   UniqueFd out(raw);

@@ -94,7 +94,8 @@ const char* picture_letters(char conversion) {
     case 'm': return "MM";
     case 'y': return "yy";
     case 'Y': return "yyyy";
-    case 'b': case 'h': return "MMM";
+    case 'b':
+    case 'h': return "MMM";
     case 'B': return "MMMM";
     case 'a': return "ddd";
     case 'A': return "dddd";
@@ -104,7 +105,8 @@ const char* picture_letters(char conversion) {
     case 'l': return "h";
     case 'M': return "mm";
     case 'S': return "ss";
-    case 'p': case 'P': return "tt";
+    case 'p':
+    case 'P': return "tt";
     case 'T': return "HH:mm:ss";
     case 'R': return "HH:mm";
     case 'D': return "MM/dd/yy";
@@ -173,9 +175,7 @@ LocaleError locale_item(LocaleItem item, std::size_t capacity, std::string& out)
       text = picture_of(f != nullptr && f[0] != '\0' ? f : "%m/%d/%y");
       break;
     }
-    case LocaleItem::time_format:
-      text = picture_of(time_format());
-      break;
+    case LocaleItem::time_format: text = picture_of(time_format()); break;
     case LocaleItem::list_separator: {
       // POSIX locales have no list separator; where the decimal mark is a
       // comma, lists are separated by semicolons, as the system's locales do.
@@ -184,8 +184,7 @@ LocaleError locale_item(LocaleItem item, std::size_t capacity, std::string& out)
       text.assign(1, comma ? ';' : ',');
       break;
     }
-    default:
-      return LocaleError::invalid_parameter;
+    default: return LocaleError::invalid_parameter;
   }
   if (text.size() + 1 > capacity) return LocaleError::insufficient_buffer;
   out = std::move(text);

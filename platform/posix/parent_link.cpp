@@ -44,14 +44,10 @@ ParentLookup parent_from_environment(const char* variable, pid_t& parent) {
 
 const char* parent_lookup_text(ParentLookup lookup) {
   switch (lookup) {
-    case ParentLookup::kFound:
-      return "";
-    case ParentLookup::kNoVariable:
-      return "GetEnvironmentVariable() failed.";
-    case ParentLookup::kNoPid:
-      return "GetEnvironmentVariable() returned no PID.";
-    case ParentLookup::kNotRunning:
-      return "OpenProcess() failed.";
+    case ParentLookup::kFound: return "";
+    case ParentLookup::kNoVariable: return "GetEnvironmentVariable() failed.";
+    case ParentLookup::kNoPid: return "GetEnvironmentVariable() returned no PID.";
+    case ParentLookup::kNotRunning: return "OpenProcess() failed.";
   }
   return "";
 }

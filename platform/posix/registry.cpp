@@ -264,8 +264,8 @@ std::optional<std::uint32_t> RegistryKey::dword(std::string_view name) const {
   if (v == nullptr || v->data.size() != 4 || (v->type != reg_dword && v->type != reg_binary)) {
     return std::nullopt;
   }
-  return std::uint32_t{v->data[0]} | (std::uint32_t{v->data[1]} << 8) |
-         (std::uint32_t{v->data[2]} << 16) | (std::uint32_t{v->data[3]} << 24);
+  return std::uint32_t{v->data[0]} | (std::uint32_t{v->data[1]} << 8) | (std::uint32_t{v->data[2]} << 16) |
+         (std::uint32_t{v->data[3]} << 24);
 }
 
 std::optional<std::string> RegistryKey::text(std::string_view name) const {

@@ -143,7 +143,8 @@ void ensure_cleanup() {
 bool held_here(const std::string& path) {
   const pid_t self = ::getpid();
   for (const Slot& slot : registry) {
-    if (slot.state.load(std::memory_order_acquire) == kLive && slot.owner == self && path == slot.path) return true;
+    if (slot.state.load(std::memory_order_acquire) == kLive && slot.owner == self && path == slot.path)
+      return true;
   }
   return false;
 }
@@ -198,7 +199,8 @@ int make_block(const std::string& path, std::size_t size, int& slot, void*& view
   };
   // The mode given to shm_open is filtered by the umask; make it exact.
   if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) return remove(errno);
-  if (static_cast<unsigned long long>(size) > static_cast<unsigned long long>(INT64_MAX)) return remove(EFBIG);
+  if (static_cast<unsigned long long>(size) > static_cast<unsigned long long>(INT64_MAX))
+    return remove(EFBIG);
   if (::ftruncate(fd, static_cast<off_t>(size)) != 0) return remove(errno);
   view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (view == MAP_FAILED) {

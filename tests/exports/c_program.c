@@ -11,21 +11,20 @@
 
 static int failures = 0;
 
-#define CHECK(cond)                                                     \
-  do {                                                                  \
-    if (!(cond)) {                                                      \
+#define CHECK(cond)                                                            \
+  do {                                                                         \
+    if (!(cond)) {                                                             \
       fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      failures++;                                                       \
-    }                                                                   \
+      failures++;                                                              \
+    }                                                                          \
   } while (0)
 
-#define CHECK_MSG(expected)                                                      \
-  do {                                                                           \
-    if (strcmp(err_msg, expected) != 0) {                                        \
-      fprintf(stderr, "%s:%d: err_msg is \"%s\", expected \"%s\"\n", __FILE__, __LINE__, \
-              err_msg, expected);                                                \
-      failures++;                                                                \
-    }                                                                            \
+#define CHECK_MSG(expected)                                                                                  \
+  do {                                                                                                       \
+    if (strcmp(err_msg, expected) != 0) {                                                                    \
+      fprintf(stderr, "%s:%d: err_msg is \"%s\", expected \"%s\"\n", __FILE__, __LINE__, err_msg, expected); \
+      failures++;                                                                                            \
+    }                                                                                                        \
   } while (0)
 
 static const char kNoHost[] = "No MATLAB host: MATLAB arrays are not available.";

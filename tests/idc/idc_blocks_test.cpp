@@ -46,12 +46,15 @@ void expect_same_in_chunks(const Bytes &file, const Read &whole) {
     EXPECT_EQ(std::memcmp(&r->summary, &whole.summary, sizeof whole.summary), 0);
     ASSERT_EQ(r->sink.matrix.size(), whole.sink.matrix.size());
     if (!whole.sink.matrix.empty()) {
-      EXPECT_EQ(std::memcmp(r->sink.matrix.data(), whole.sink.matrix.data(), whole.sink.matrix.size() * sizeof(double)), 0);
+      EXPECT_EQ(std::memcmp(r->sink.matrix.data(), whole.sink.matrix.data(),
+                            whole.sink.matrix.size() * sizeof(double)),
+                0);
     }
     ASSERT_EQ(r->sink.channels.size(), whole.sink.channels.size());
     if (!whole.sink.channels.empty()) {
       EXPECT_EQ(std::memcmp(r->sink.channels.data(), whole.sink.channels.data(),
-                            whole.sink.channels.size() * sizeof(idc_channel)), 0);
+                            whole.sink.channels.size() * sizeof(idc_channel)),
+                0);
     }
   }
 }
@@ -82,12 +85,15 @@ void expect_as_reference(const Bytes &file) {
   if (want.has_matrix) {
     ASSERT_EQ(got->sink.rows, want.rows);
     if (!want.matrix.empty()) {
-      EXPECT_EQ(std::memcmp(got->sink.matrix.data(), want.matrix.data(), want.matrix.size() * sizeof(double)), 0);
+      EXPECT_EQ(std::memcmp(got->sink.matrix.data(), want.matrix.data(), want.matrix.size() * sizeof(double)),
+                0);
     }
   }
   ASSERT_EQ(got->sink.channels.size(), want.channels.size());
   if (!want.channels.empty()) {
-    EXPECT_EQ(std::memcmp(got->sink.channels.data(), want.channels.data(), want.channels.size() * sizeof(idc_channel)), 0);
+    EXPECT_EQ(std::memcmp(got->sink.channels.data(), want.channels.data(),
+                          want.channels.size() * sizeof(idc_channel)),
+              0);
   }
 }
 
@@ -109,7 +115,9 @@ Device device_fields() {
 
 Bytes clean_file() {
   FileWriter w;
-  w.block(0, identification_body("Reader_ST")).block(1, device_body(device_fields())).block(2, data_body(three_records));
+  w.block(0, identification_body("Reader_ST"))
+      .block(1, device_body(device_fields()))
+      .block(2, data_body(three_records));
   return w.with_checksum();
 }
 
@@ -234,26 +242,31 @@ std::vector<FailureCase> failure_cases() {
   std::swap(swapped[swapped.size() - 1], swapped[swapped.size() - 2]);
   cases.push_back({"check sum bytes swapped", swapped, false, false, -1,
                    "File appears to be corrupt (data check sum is invalid)."});
-  cases.push_back({"marker cut short", FileWriter().block(0, identification_body("Reader_S")).with_checksum(), false,
-                   false, -1, "File is invalid!!!"});
+  cases.push_back({"marker cut short", FileWriter().block(0, identification_body("Reader_S")).with_checksum(),
+                   false, false, -1, "File is invalid!!!"});
   cases.push_back({"matrix cannot be made", clean, true, false, -1, "mxCreateDoubleMatrix() failed."});
   const std::vector<Channel> one{{1, "P1", 1, 0, "x"}};
-  cases.push_back({"channel array cannot be made", FileWriter().block(3, channels_body(1, one)).with_checksum(),
-                   false, true, -1, "<untouched>"});
-  cases.push_back({"channel array fails after a short block: message stays",
-                   FileWriter().block(1, device_body(device_fields()), 4).block(3, channels_body(1, one)).with_checksum(),
-                   false, true, -1, "Data block is too short"});
+  cases.push_back({"channel array cannot be made",
+                   FileWriter().block(3, channels_body(1, one)).with_checksum(), false, true, -1,
+                   "<untouched>"});
+  cases.push_back(
+      {"channel array fails after a short block: message stays",
+       FileWriter().block(1, device_body(device_fields()), 4).block(3, channels_body(1, one)).with_checksum(),
+       false, true, -1, "Data block is too short"});
   cases.push_back({"body longer than its length: reading goes on",
-                   FileWriter().block(1, device_body(device_fields()), 4).block(2, data_body(three_records)).with_checksum(),
+                   FileWriter()
+                       .block(1, device_body(device_fields()), 4)
+                       .block(2, data_body(three_records))
+                       .with_checksum(),
                    false, false, 0, "Data block is too short"});
   cases.push_back({"negative record count",
                    FileWriter().block(2, data_body(three_records, -5)).with_checksum(), false, false, -1,
                    "Invalid record count -5 in data block."});
   cases.push_back({"record count far beyond the file",
-                   FileWriter().block(2, data_body(three_records, 0x7FFFFFFF)).with_checksum(), false, false, -1,
-                   "File appears to be corrupt (data check sum is invalid)."});
-  cases.push_back({"records past the end with a matching check sum", records_past_end_with_matching_sum(), false,
-                   false, -1, "Invalid record count 1000 in data block."});
+                   FileWriter().block(2, data_body(three_records, 0x7FFFFFFF)).with_checksum(), false, false,
+                   -1, "File appears to be corrupt (data check sum is invalid)."});
+  cases.push_back({"records past the end with a matching check sum", records_past_end_with_matching_sum(),
+                   false, false, -1, "Invalid record count 1000 in data block."});
   return cases;
 }
 
@@ -317,8 +330,14 @@ TEST(IdcBlocks, IdentificationText) {
   const struct {
     std::string text;
     int result;
-  } cases[] = {{"Reader_ST", 0},       {"KELLER Reader_ST v2.1", 0}, {"Reader_S", -1},
-               {"", -1},               {"reader_st", -1},            {"Read\x1F" "er_ST", 0},
+  } cases[] = {{"Reader_ST", 0},
+               {"KELLER Reader_ST v2.1", 0},
+               {"Reader_S", -1},
+               {"", -1},
+               {"reader_st", -1},
+               {"Read\x1F"
+                "er_ST",
+                0},
                {"Reader\xC4_ST\x01", 0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -330,9 +349,13 @@ TEST(IdcBlocks, IdentificationText) {
 
 TEST(IdcBlocks, TextsKeepOnlyPrintableBytesAndTheirLimits) {
   Device d = device_fields();
-  d.device_id = "A\x1F" "B\xC4" "C\x7F";
+  d.device_id =
+      "A\x1F"
+      "B\xC4"
+      "C\x7F";
   d.comment = std::string(500, 'c');
-  std::vector<Channel> ch{{2, std::string("T\x1F\xC4x"), 1, 0, std::string(idc::channel_description_size, 'd')}};
+  std::vector<Channel> ch{
+      {2, std::string("T\x1F\xC4x"), 1, 0, std::string(idc::channel_description_size, 'd')}};
   FileWriter w;
   w.block(1, device_body(d)).block(3, channels_body(4, ch));
   const Bytes file = w.with_checksum();
@@ -416,7 +439,8 @@ TEST(IdcBlocks, RecordingBeforeIdentificationUsesOlderLayout) {
   rec.fix_counter = 0x0011;
   rec.mod_counter = 0x0022;
   rec.newer = false;
-  const Bytes file = FileWriter().block(5, recording_body(rec)).block(1, device_body(device_fields())).with_checksum();
+  const Bytes file =
+      FileWriter().block(5, recording_body(rec)).block(1, device_body(device_fields())).with_checksum();
   auto r = decode(file);
   ASSERT_EQ(r->result(), 0);
   EXPECT_EQ(r->device.newer_layout, 1);
@@ -426,7 +450,8 @@ TEST(IdcBlocks, RecordingBeforeIdentificationUsesOlderLayout) {
 
 TEST(IdcBlocks, SecondDataBlockReplacesMatrixAndChannelMarks) {
   const std::vector<Record> later{{1.0, 15, 9.0f, 1}, {2.0, 200, 8.0f, 2}};
-  const Bytes file = FileWriter().block(2, data_body(three_records)).block(2, data_body(later)).with_checksum();
+  const Bytes file =
+      FileWriter().block(2, data_body(three_records)).block(2, data_body(later)).with_checksum();
   auto r = decode(file);
   ASSERT_EQ(r->result(), 0);
   ASSERT_EQ(r->sink.rows, 2u);
@@ -465,7 +490,8 @@ TEST(IdcBlocks, FlagsAreOneOnlyForOne) {
 
 TEST(IdcBlocks, EmptyChannelListGivesNoArray) {
   const std::vector<Channel> one{{1, "P1", 1, 0, "x"}};
-  auto r = decode(FileWriter().block(3, channels_body(1, one)).block(3, channels_body(2, {})).with_checksum());
+  auto r =
+      decode(FileWriter().block(3, channels_body(1, one)).block(3, channels_body(2, {})).with_checksum());
   ASSERT_EQ(r->result(), 0);
   EXPECT_EQ(r->device.channel_count, 0);
   EXPECT_FALSE(r->sink.has_channels);

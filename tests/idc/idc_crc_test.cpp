@@ -24,7 +24,8 @@ TEST(IdcCrc, TablesMatchTheBitwiseRuleAtEveryLengthAndSplit) {
     const uint16_t want = idc_test::crc16_bitwise(all);
     ASSERT_EQ(idc::crc_update(idc::crc_initial, all), want) << n;
     const size_t cut = n / 3;
-    ASSERT_EQ(idc::crc_update(idc::crc_update(idc::crc_initial, all.first(cut)), all.subspan(cut)), want) << n;
+    ASSERT_EQ(idc::crc_update(idc::crc_update(idc::crc_initial, all.first(cut)), all.subspan(cut)), want)
+        << n;
   }
 }
 
@@ -38,7 +39,8 @@ TEST(IdcCrc, RepeatedByteEqualsFeedingItOneByOne) {
   }
   // A long run: the same as two halves fed one after the other.
   const uint64_t big = (uint64_t(1) << 32) + 11;
-  EXPECT_EQ(idc::crc_repeat(0xFFFF, 0xFF, big), idc::crc_repeat(idc::crc_repeat(0xFFFF, 0xFF, big / 2), 0xFF, big - big / 2));
+  EXPECT_EQ(idc::crc_repeat(0xFFFF, 0xFF, big),
+            idc::crc_repeat(idc::crc_repeat(0xFFFF, 0xFF, big / 2), 0xFF, big - big / 2));
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ idc_device device_with(uint32_t w1) {
 struct LevelCase {
   uint32_t w1;
   const char *device_type, *conversion;
-  // installation_depth, height_of_wellhead, offset, water_density, measured_value, depth_to_water; NaN = unset
+  // installation_depth, height_of_wellhead, offset, water_density, measured_value, depth_to_water; NaN =
+  // unset
   float numbers[6];
 };
 
@@ -38,9 +39,9 @@ const LevelCase level_cases[] = {
     {0x00000002, "VG", "e", {N, N, N, N, N, N}},
     {0x01000001, "SG", "o", {N, N, N, N, N, N}},
     {0x00010000, "VG", "f", {2.5f, N, N, 1000.0f, N, N}},
-    {0x02010000, "SG", "f", {N, N, N, 1000.0f, 1.0f, 2.5f}},      // byte 3 > 1: computed
-    {0x01010100, "SG", "f", {N, N, N, 1000.0f, 1.0f, 2.5f}},      // byte 1 set: computed
-    {0x01010000, "SG", "f", {2.5f, N, N, 1000.0f, N, N}},         // byte 3 == 1: not computed
+    {0x02010000, "SG", "f", {N, N, N, 1000.0f, 1.0f, 2.5f}},  // byte 3 > 1: computed
+    {0x01010100, "SG", "f", {N, N, N, 1000.0f, 1.0f, 2.5f}},  // byte 1 set: computed
+    {0x01010000, "SG", "f", {2.5f, N, N, 1000.0f, N, N}},     // byte 3 == 1: not computed
     {0x00020000, "VG", "g", {2.5f, 3.5f, 4.5f, 1000.0f, N, N}},
     {0x02020000, "SG", "g", {N, 3.5f, 4.5f, 1000.0f, 1.0f, 2.5f}},
     {0x00030000, "VG", "", {N, N, N, N, N, N}},
@@ -54,10 +55,12 @@ TEST(IdcInfo, LevelConversionByModeAndCase) {
     EXPECT_EQ(l.device_type, c.device_type);
     EXPECT_EQ(l.conversion, c.conversion);
     const float got[6] = {l.installation_depth, l.height_of_wellhead, l.offset,
-                          l.water_density, l.measured_value, l.depth_to_water};
+                          l.water_density,      l.measured_value,     l.depth_to_water};
     for (int i = 0; i < 6; ++i) {
-      if (std::isnan(c.numbers[i])) EXPECT_TRUE(std::isnan(got[i])) << i;
-      else EXPECT_FLOAT_EQ(got[i], c.numbers[i]) << i;
+      if (std::isnan(c.numbers[i]))
+        EXPECT_TRUE(std::isnan(got[i])) << i;
+      else
+        EXPECT_FLOAT_EQ(got[i], c.numbers[i]) << i;
     }
   }
 }
@@ -67,7 +70,8 @@ TEST(IdcInfo, MeasuredValueIsComputedInSinglePrecision) {
   d.config[idc::config_word_density] = float_word(998.2f);
   d.config[idc::config_word_pressure] = float_word(0.3f);
   const float want = 0.3f * 100000.0f / (998.2f * 9.80665f);
-  EXPECT_EQ(std::bit_cast<uint32_t>(idc::level_conversion(d, nan).measured_value), std::bit_cast<uint32_t>(want));
+  EXPECT_EQ(std::bit_cast<uint32_t>(idc::level_conversion(d, nan).measured_value),
+            std::bit_cast<uint32_t>(want));
 }
 
 TEST(IdcInfo, VersionTextAndStartTime) {

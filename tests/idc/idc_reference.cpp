@@ -64,7 +64,8 @@ ReferenceResult reference_read(std::span<const uint8_t> file, uint64_t cap) {
   std::memset(&r.summary, 0, sizeof r.summary);
   Reader in{file, r, cap};
   idc_device &d = r.device;
-  const uint64_t check_at = static_cast<uint32_t>(static_cast<int64_t>(file.size()) - int64_t{idc::check_sum_size});
+  const uint64_t check_at =
+      static_cast<uint32_t>(static_cast<int64_t>(file.size()) - int64_t{idc::check_sum_size});
   uint64_t total = 0;
   for (;;) {
     uint8_t h[idc::header_size];

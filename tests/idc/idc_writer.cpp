@@ -126,7 +126,8 @@ Bytes battery_body(uint8_t capacity) {
   return b;
 }
 
-FileWriter &FileWriter::block(uint8_t type, const Bytes &body, std::optional<uint32_t> length, uint8_t spare) {
+FileWriter &FileWriter::block(uint8_t type, const Bytes &body, std::optional<uint32_t> length,
+                              uint8_t spare) {
   const uint32_t l = length.value_or(static_cast<uint32_t>(body.size()));
   uint8_t *h = grow(bytes_, idc::header_size);
   h[idc::header_offset_type] = type;

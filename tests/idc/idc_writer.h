@@ -37,15 +37,16 @@ struct Record {
 
 struct Channel {
   uint8_t channel = 0;
-  std::string text;          // written into idc::channel_text_size bytes, zero padded
+  std::string text;  // written into idc::channel_text_size bytes, zero padded
   float multiplier = 1, offset = 0;
-  std::string description;   // written into idc::channel_description_size bytes, zero padded
+  std::string description;  // written into idc::channel_description_size bytes, zero padded
 };
 
 struct Configuration {
   std::array<uint32_t, idc::config_word_count> words{};
   uint16_t mask = 0;
-  std::array<float, 2 * idc::config_range_count> ranges{};  // only the pairs whose mask bit is set are written
+  std::array<float, 2 * idc::config_range_count>
+      ranges{};  // only the pairs whose mask bit is set are written
 };
 
 struct Recording {

@@ -38,8 +38,10 @@ extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxA
   err[0] = '\0';
   const int32_t result = read(path, outputs, &device, &summary, &channels);
   plhs[0] = mxCreateDoubleScalar(result);
-  if (nlhs > 1) plhs[1] = outputs[0] ? outputs[0] : mxCreateDoubleMatrix(0, 0, mxREAL);
-  else if (outputs[0]) mxDestroyArray(outputs[0]);
+  if (nlhs > 1)
+    plhs[1] = outputs[0] ? outputs[0] : mxCreateDoubleMatrix(0, 0, mxREAL);
+  else if (outputs[0])
+    mxDestroyArray(outputs[0]);
   if (nlhs > 2) plhs[2] = mxCreateString(err);
   if (nlhs > 3) plhs[3] = mxCreateDoubleScalar(device.serial_no);
   if (nlhs > 4) plhs[4] = mxCreateDoubleScalar(channels ? device.channel_count : 0);

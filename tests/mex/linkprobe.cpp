@@ -32,16 +32,11 @@ Text text_of(const mxArray* a) {
 
 const char* state_name(limn::AgentState state) {
   switch (state) {
-    case limn::AgentState::kRunning:
-      return "running";
-    case limn::AgentState::kExited:
-      return "exited";
-    case limn::AgentState::kKilled:
-      return "killed";
-    case limn::AgentState::kLost:
-      return "lost";
-    case limn::AgentState::kNone:
-      break;
+    case limn::AgentState::kRunning: return "running";
+    case limn::AgentState::kExited: return "exited";
+    case limn::AgentState::kKilled: return "killed";
+    case limn::AgentState::kLost: return "lost";
+    case limn::AgentState::kNone: break;
   }
   return "none";
 }
@@ -73,7 +68,7 @@ void ask(int nlhs, mxArray* plhs[], const Text& line) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
-                                                               const mxArray* prhs[]) {
+                                                                   const mxArray* prhs[]) {
   if (nrhs < 1) mexErrMsgIdAndTxt("linkprobe:args", "operation expected");
   const Text op = text_of(prhs[0]);
   const Text arg = nrhs > 1 ? text_of(prhs[1]) : Text{};

@@ -37,7 +37,8 @@ using limn_test::TempFolder;
 constexpr std::size_t kReplyCapacity = 1019;
 constexpr auto kDeadline = std::chrono::milliseconds(limn_test::kDeadlineMs);
 
-limn::AgentCommand test_agent(std::string variable = "parent", std::vector<std::string> arguments = {"0", "1"}) {
+limn::AgentCommand test_agent(std::string variable = "parent",
+                              std::vector<std::string> arguments = {"0", "1"}) {
   return {LIMN_LINK_TEST_AGENT, std::move(arguments), std::move(variable)};
 }
 
@@ -45,10 +46,11 @@ limn::AgentCommand test_agent(std::string variable = "parent", std::vector<std::
 // wait for good sees end of file and the test fails instead of hanging.
 class Watchdog {
  public:
-  explicit Watchdog(pid_t pid) : thread_([this, pid] {
-      std::unique_lock<std::mutex> hold(lock_);
-      if (!done_.wait_for(hold, kDeadline, [this] { return disarmed_; })) ::kill(pid, SIGKILL);
-    }) {}
+  explicit Watchdog(pid_t pid)
+      : thread_([this, pid] {
+          std::unique_lock<std::mutex> hold(lock_);
+          if (!done_.wait_for(hold, kDeadline, [this] { return disarmed_; })) ::kill(pid, SIGKILL);
+        }) {}
   ~Watchdog() {
     {
       const std::lock_guard<std::mutex> hold(lock_);
@@ -192,9 +194,10 @@ TEST(ChildLink, ParentVariableOnlyInTheChild) {
     ChildLink link;
     ASSERT_TRUE(link.open(test_agent(c.variable)).ok()) << c.variable;
     Watchdog dog(link.pid());
-    const std::string expect_parent = std::string("REPLY ") + c.seen_parent + (c.seen_parent[6] == '=' ? own : "");
-    const std::string expect_limn = std::string("REPLY ") + c.seen_limn_pid +
-                                    (std::string(c.seen_limn_pid) == "limn_pid=" ? own : "");
+    const std::string expect_parent =
+        std::string("REPLY ") + c.seen_parent + (c.seen_parent[6] == '=' ? own : "");
+    const std::string expect_limn =
+        std::string("REPLY ") + c.seen_limn_pid + (std::string(c.seen_limn_pid) == "limn_pid=" ? own : "");
     EXPECT_EQ(ask(link, "env parent"), expect_parent) << c.variable;
     EXPECT_EQ(ask(link, "env limn_pid"), expect_limn) << c.variable;
     if (*c.variable != '\0') {

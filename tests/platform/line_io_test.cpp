@@ -27,7 +27,9 @@ using limn::ReplyRead;
 
 using Stream = std::unique_ptr<FILE, int (*)(FILE*)>;
 
-Stream memory_stream(std::string& text) { return Stream(::fmemopen(text.data(), text.size(), "r"), std::fclose); }
+Stream memory_stream(std::string& text) {
+  return Stream(::fmemopen(text.data(), text.size(), "r"), std::fclose);
+}
 
 TEST(LineRead, TooLongKeepsItsStartAndConsumesTheLine) {
   std::string text = "0123456789\r\nnext\n";
@@ -47,14 +49,9 @@ TEST(LineText, ReplyMarkAndLineEnd) {
     bool reply;
     const char* cut;
   } cases[] = {
-      {"REPLY 0", true, "REPLY 0"},
-      {"reply", true, "reply"},
-      {"xx RePlY yy", true, "xx RePlY yy"},
-      {"REPL Y", false, "REPL Y"},
-      {"REPL", false, "REPL"},
-      {"", false, ""},
-      {"REPLY a\rb", true, "REPLY a"},
-      {"a\nREPLY", true, "a"},
+      {"REPLY 0", true, "REPLY 0"},    {"reply", true, "reply"}, {"xx RePlY yy", true, "xx RePlY yy"},
+      {"REPL Y", false, "REPL Y"},     {"REPL", false, "REPL"},  {"", false, ""},
+      {"REPLY a\rb", true, "REPLY a"}, {"a\nREPLY", true, "a"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(limn::has_reply_mark(c.line), c.reply) << c.line;
@@ -134,8 +131,16 @@ TEST(HighestBit, Table) {
     std::uint64_t mask;
     int bit;
   } cases[] = {
-      {0, -1}, {1, 0}, {2, 1}, {3, 1}, {0x0F, 3}, {0x10, 4}, {0x80000000u, 31}, {0xFFFFFFFFu, 31},
-      {std::uint64_t{1} << 32, 32}, {~std::uint64_t{0}, 63},
+      {0, -1},
+      {1, 0},
+      {2, 1},
+      {3, 1},
+      {0x0F, 3},
+      {0x10, 4},
+      {0x80000000u, 31},
+      {0xFFFFFFFFu, 31},
+      {std::uint64_t{1} << 32, 32},
+      {~std::uint64_t{0}, 63},
   };
   for (const auto& c : cases) EXPECT_EQ(limn::highest_bit(c.mask), c.bit) << std::hex << c.mask;
 }

@@ -28,8 +28,10 @@ std::vector<Corpus> IdcCorpora() {
                                       .block(5, recording_body(old_layout))
                                       .block(2, data_body(records))
                                       .with_checksum()},
-               {"all_ranges.idc",
-                FileWriter().block(4, configuration_body(config)).block(3, channels_body(1, channels)).with_checksum()},
+               {"all_ranges.idc", FileWriter()
+                                      .block(4, configuration_body(config))
+                                      .block(3, channels_body(1, channels))
+                                      .with_checksum()},
                {"short_block.idc", FileWriter()
                                        .block(1, device_body(d), 4)
                                        .block(9, {1, 2, 3})

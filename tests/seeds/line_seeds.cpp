@@ -14,7 +14,9 @@ namespace {
 enum Op : std::uint8_t { kNext = 0, kPrev = 1, kReadAt = 2, kReadEnd = 3 };
 
 // read_buf at sixty_thirds / 63 of the content.
-std::uint8_t ReadAt(std::uint8_t sixty_thirds) { return static_cast<std::uint8_t>(kReadAt | sixty_thirds << 2); }
+std::uint8_t ReadAt(std::uint8_t sixty_thirds) {
+  return static_cast<std::uint8_t>(kReadAt | sixty_thirds << 2);
+}
 
 class Ops {
  public:
@@ -47,24 +49,29 @@ std::string GrowingLines() {
 
 Corpus RecordReader() {
   const Ops back_and_forth = Ops().Add(kNext, 20).Add(kPrev, 25).Add(kNext, 10).Add(kReadEnd).Add(kPrev, 20);
-  return {"recordbuf",
-          "recordbuf",
-          {
-              {"empty", NavigationInput(Ops().Add(kNext).Add(kPrev).Add(kReadEnd).Add(kPrev).Add(kNext), 0, "")},
-              {"crlf_blank_lines", NavigationInput(back_and_forth, 0, "a\r\n\r\nb\r\n")},
-              {"last_line_cr", NavigationInput(back_and_forth, 0, "one\ntwo\r")},
-              {"last_line_unended", NavigationInput(back_and_forth, 0, "one\ntwo\nthree")},
-              {"leading_line_ends",
-               NavigationInput(Ops().Add(kNext).Add(kPrev, 2).Add(kNext, 2).Add(kPrev, 3), 0, "\n\r\n\nonly\n")},
-              {"excessive_line", NavigationInput(Ops().Add(kNext, 3).Add(kPrev, 2).Add(kReadEnd).Add(kPrev, 3), 0,
-                                                 "ok\n" + std::string(513, 'x') + "\nafter\n")},
-              {"straddle_long", NavigationInput(Ops().Add(kNext, 120).Add(kPrev, 120), 3,
-                                                std::string(400, 'y') + "\n" + std::string(100, 'z') + "\n")},
-              {"three_windows",
-               NavigationInput(
-                   Ops().Add(kNext, 100).Add(kReadEnd).Add(kPrev, 100).Add(ReadAt(20)).Add(kNext, 25).Add(kPrev, 25),
-                   127, GrowingLines())},
-          }};
+  return {
+      "recordbuf",
+      "recordbuf",
+      {
+          {"empty", NavigationInput(Ops().Add(kNext).Add(kPrev).Add(kReadEnd).Add(kPrev).Add(kNext), 0, "")},
+          {"crlf_blank_lines", NavigationInput(back_and_forth, 0, "a\r\n\r\nb\r\n")},
+          {"last_line_cr", NavigationInput(back_and_forth, 0, "one\ntwo\r")},
+          {"last_line_unended", NavigationInput(back_and_forth, 0, "one\ntwo\nthree")},
+          {"leading_line_ends",
+           NavigationInput(Ops().Add(kNext).Add(kPrev, 2).Add(kNext, 2).Add(kPrev, 3), 0, "\n\r\n\nonly\n")},
+          {"excessive_line", NavigationInput(Ops().Add(kNext, 3).Add(kPrev, 2).Add(kReadEnd).Add(kPrev, 3), 0,
+                                             "ok\n" + std::string(513, 'x') + "\nafter\n")},
+          {"straddle_long", NavigationInput(Ops().Add(kNext, 120).Add(kPrev, 120), 3,
+                                            std::string(400, 'y') + "\n" + std::string(100, 'z') + "\n")},
+          {"three_windows", NavigationInput(Ops()
+                                                .Add(kNext, 100)
+                                                .Add(kReadEnd)
+                                                .Add(kPrev, 100)
+                                                .Add(ReadAt(20))
+                                                .Add(kNext, 25)
+                                                .Add(kPrev, 25),
+                                            127, GrowingLines())},
+      }};
 }
 
 Corpus RequestLines() {

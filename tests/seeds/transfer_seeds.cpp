@@ -16,28 +16,29 @@ std::string Downloads(int count, const std::string& prefix) {
 }
 
 Corpus CommandLines() {
-  return {"transfer",
-          "command",
-          {
-              {"options_then_download",
-               TextBytes("OPTION HOSTNAME example.org\nOPTION HOSTPORT 8080\nOPTION PROTO https\n"
-                         "OPTION HOSTUSER bob\nOPTION HOSTPASS secret words\nOPTION LOCALDIR /tmp/in\n"
-                         "DOWNLOAD \\data.csv\\ \\local copy.csv\\\nDOWNLOAD \\DATA.CSV\\\nCLEAR \\data.csv\\\n"
-                         "CLEAR \\data.csv\\\n")},
-              {"every_option",
-               TextBytes("OPTION file x\nOPTION localfile a b\nOPTION localdir\nOPTION hostdir /pub/\n"
-                         "OPTION hostname h\nOPTION hostport 65536\nOPTION hostuser u\nOPTION hostpass\n"
-                         "OPTION proxyname p\nOPTION proxyport 3128\nOPTION proxyuser pu\nOPTION proxypass pp\n"
-                         "OPTION proto abcdefghijklmnop\nOPTION maxspeed 4294967295\nOPTION checkhost 0\n"
-                         "OPTION checkcert -1\nOPTION pubkey k.pub\nOPTION privkey k\nOPTION knownhosts kh\n")},
-              {"refusals",
-               TextBytes("\n   \nOPTION\nDOWNLOAD\nDOWNLOAD x\nDOWNLOAD \\\\\nUPLOAD \\a\\\nCLEAR \\ab\\ \\c\\\n"
-                         "HELLO world\nFINISHED\r\n")},
-              {"long_names", TextBytes("UPLOAD \\" + std::string(255, 'r') + "\\ \\" + std::string(256, 'l') +
-                                       "\\\nDOWNLOAD \\" + std::string(256, 'r') + "\n")},
-              {"fill_release_reuse", TextBytes(Downloads(33, "f") + "FINISHED\nOPTION hostname h\n" +
-                                               Downloads(33, "g") + "CLEAR \\f3.bin\\\n" + Downloads(2, "h"))},
-          }};
+  return {
+      "transfer",
+      "command",
+      {
+          {"options_then_download",
+           TextBytes("OPTION HOSTNAME example.org\nOPTION HOSTPORT 8080\nOPTION PROTO https\n"
+                     "OPTION HOSTUSER bob\nOPTION HOSTPASS secret words\nOPTION LOCALDIR /tmp/in\n"
+                     "DOWNLOAD \\data.csv\\ \\local copy.csv\\\nDOWNLOAD \\DATA.CSV\\\nCLEAR \\data.csv\\\n"
+                     "CLEAR \\data.csv\\\n")},
+          {"every_option",
+           TextBytes("OPTION file x\nOPTION localfile a b\nOPTION localdir\nOPTION hostdir /pub/\n"
+                     "OPTION hostname h\nOPTION hostport 65536\nOPTION hostuser u\nOPTION hostpass\n"
+                     "OPTION proxyname p\nOPTION proxyport 3128\nOPTION proxyuser pu\nOPTION proxypass pp\n"
+                     "OPTION proto abcdefghijklmnop\nOPTION maxspeed 4294967295\nOPTION checkhost 0\n"
+                     "OPTION checkcert -1\nOPTION pubkey k.pub\nOPTION privkey k\nOPTION knownhosts kh\n")},
+          {"refusals",
+           TextBytes("\n   \nOPTION\nDOWNLOAD\nDOWNLOAD x\nDOWNLOAD \\\\\nUPLOAD \\a\\\nCLEAR \\ab\\ \\c\\\n"
+                     "HELLO world\nFINISHED\r\n")},
+          {"long_names", TextBytes("UPLOAD \\" + std::string(255, 'r') + "\\ \\" + std::string(256, 'l') +
+                                   "\\\nDOWNLOAD \\" + std::string(256, 'r') + "\n")},
+          {"fill_release_reuse", TextBytes(Downloads(33, "f") + "FINISHED\nOPTION hostname h\n" +
+                                           Downloads(33, "g") + "CLEAR \\f3.bin\\\n" + Downloads(2, "h"))},
+      }};
 }
 
 // Replies as the module reads them: the agent's shapes, stray output that

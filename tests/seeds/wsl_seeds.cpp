@@ -94,7 +94,8 @@ Corpus DataSections(const Bytes& two_channels) {
 Corpus Notes(const Bytes& every_note) {
   Corpus corpus{"wsl", "note", {{"every_note", every_note}}};
   const std::vector<Bytes> each = EveryNote();
-  for (std::size_t i = 0; i < each.size(); ++i) corpus.seeds.push_back({"note_" + std::to_string(i), each[i]});
+  for (std::size_t i = 0; i < each.size(); ++i)
+    corpus.seeds.push_back({"note_" + std::to_string(i), each[i]});
   return corpus;
 }
 
@@ -144,7 +145,8 @@ Corpus Configurations() {
               {"step_linear",
                ConfigurationSection(of_type(4, StepScheduleBytes({{3600, 10}, {7200, 60}, {0, 600}})))},
               {"logarithmic", ConfigurationSection(of_type(5, LogarithmicScheduleBytes(1800, 44)))},
-              {"event", ConfigurationSection(of_type(6, EventScheduleBytes(900, 15, 3, 1, 2, 5, 1.5f, -2.0f, 8.0f)))},
+              {"event",
+               ConfigurationSection(of_type(6, EventScheduleBytes(900, 15, 3, 1, 2, 5, 1.5f, -2.0f, 8.0f)))},
               {"all_tag_types", ConfigurationSection(tagged)},
               {"tag_block_version_2", ConfigurationSection(tag_version_2)},
           }};

@@ -14,7 +14,8 @@ Corpus StringOverrides() {
           "string_override",
           {
               {"plain", TextBytes("10187\tRemark\n10190\tReset\n")},
-              {"crlf_bom", TextBytes("\xEF\xBB\xBF" "10000\tDatum\r\n10569\tAbgelaufen\r\n")},
+              {"crlf_bom", TextBytes("\xEF\xBB\xBF"
+                                     "10000\tDatum\r\n10569\tAbgelaufen\r\n")},
               {"eight_bit", TextBytes("10437\t\xB5S\n10187\tcaf\xE9\n-5\tx\n+10200\tAuto\n")},
               {"empty_fields", TextBytes("10187\t\tX\n\t\t\n99999999999999999999\tbig\n")},
               {"trimmed", TextBytes("  10437 \t \xC2\xB5S/cm \t extra\n\n10187\t\n10187 no tab\n")},
@@ -22,7 +23,8 @@ Corpus StringOverrides() {
 }
 
 constexpr std::string_view kRegistryHeader = "Windows Registry Editor Version 5.00\r\n";
-constexpr std::string_view kSettingsKey = "[HKEY_CURRENT_USER\\Software\\InSitu\\WinSitu\\SystemSettings]\r\n";
+constexpr std::string_view kSettingsKey =
+    "[HKEY_CURRENT_USER\\Software\\InSitu\\WinSitu\\SystemSettings]\r\n";
 
 std::string AllSettings() {
   return std::string(kRegistryHeader) + "\r\n" + std::string(kSettingsKey) +
@@ -54,13 +56,12 @@ Corpus Registries() {
           {
               {"utf8_all_settings", TextBytes(all)},
               {"utf16_all_settings", Utf16WithBom(all)},
-              {"deletions", TextBytes(all +
-                                      "\"UseUTC\"=-\r\n"
-                                      "[-HKEY_CURRENT_USER\\Software\\InSitu]\r\n"
-                                      "[HKCU\\Software\\InSitu\\WinSitu\\SystemSettings]\r\n"
-                                      "@=\"default\"\r\n"
-                                      "\"Path\"=\"C:\\\\x\\\"y\\\"\"\r\n"
-                                      "; comment\r\n")},
+              {"deletions", TextBytes(all + "\"UseUTC\"=-\r\n"
+                                            "[-HKEY_CURRENT_USER\\Software\\InSitu]\r\n"
+                                            "[HKCU\\Software\\InSitu\\WinSitu\\SystemSettings]\r\n"
+                                            "@=\"default\"\r\n"
+                                            "\"Path\"=\"C:\\\\x\\\"y\\\"\"\r\n"
+                                            "; comment\r\n")},
               {"patterns", TextBytes(std::string(kRegistryHeader) + std::string(kSettingsKey) +
                                      "\"UseCustomTimeFormat\"=dword:1\r\n"
                                      "\"CustomDateFormat\"=\"MMMM d, YYYY %%lll %#x\"\r\n"
@@ -126,8 +127,9 @@ Corpus RenderNotes() {
       {"c15", ClassInput(15, w::NewLevelReferencePayload(42, 1.5f, 2.25f, 38, 14.7f, 0.125f, 17, 12.5f, 1))},
       {"c16", ClassInput(16, w::CalibrationExpiredPayload(7, {2013, 7, 4, 4, 10, 0, 0, 0}), kIgnoreDst)},
       {"k1_time", KindInput(1, w::TimePayload(adjusted))},
-      {"k1_utc_custom", RenderInput(1, 0, kShowDateAndTime | kTwoColumns | kUseUtc | kIgnoreDst | kCustomTimeFormat,
-                                    "dd.MM.yyyy|hh:mm:ss.ms", w::TimePayload(adjusted))},
+      {"k1_utc_custom",
+       RenderInput(1, 0, kShowDateAndTime | kTwoColumns | kUseUtc | kIgnoreDst | kCustomTimeFormat,
+                   "dd.MM.yyyy|hh:mm:ss.ms", w::TimePayload(adjusted))},
       {"k2_time", KindInput(2, w::TimePayload(adjusted), kShowDateAndTime | kIgnoreDst)},
       {"k6", KindInput(6, w::U16Payload(3))},
       {"k8_known", KindInput(8, w::U16Payload(0xF012))},

@@ -40,7 +40,8 @@ auto in_child_with_deadline(Call call, int deadline_ms = kDeadlineMs) -> std::op
   std::optional<Result> out;
   pollfd ready{ends[0], POLLIN, 0};
   Result r{};
-  if (::poll(&ready, 1, deadline_ms) == 1 && ::read(ends[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r)) {
+  if (::poll(&ready, 1, deadline_ms) == 1 &&
+      ::read(ends[0], &r, sizeof r) == static_cast<ssize_t>(sizeof r)) {
     out = r;
   } else {
     ::kill(pid, SIGKILL);

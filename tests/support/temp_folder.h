@@ -16,7 +16,8 @@ class TempFolder {
  public:
   explicit TempFolder(const std::string& prefix = "limn-test") {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a folder like " + pattern);
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw std::runtime_error("cannot create a folder like " + pattern);
     path_ = pattern;
   }
   ~TempFolder() {
@@ -24,8 +25,8 @@ class TempFolder {
     // Tests leave folders without permissions behind; removal must not stop there.
     std::error_code ec;
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
+    for (auto it = fs::recursive_directory_iterator(path_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
       std::error_code ignored;
       if (it->symlink_status(ignored).type() == fs::file_type::directory) {
         fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);

@@ -60,7 +60,9 @@ class Agent {
   }
 
   transfer_request& Slot(int i) { return table->slot[i]; }
-  void EndThread(int i, int status, int progress, int code) { starter.end_thread(Slot(i), i, status, progress, code); }
+  void EndThread(int i, int status, int progress, int code) {
+    starter.end_thread(Slot(i), i, status, progress, code);
+  }
 
   limn_test::TempFolder folder{"limn-transfer"};
   std::unique_ptr<request_table> table = std::make_unique<request_table>();
@@ -181,9 +183,10 @@ TEST(CommandLines, NamesBetweenBackslashes) {
       {"DOWNLOAD \\ab\\ \\cd", "REPLY 4 0 ", "ab", "cd"},
       {"DOWNLOAD \\" + n255 + "\\ \\" + l255 + "\\", "REPLY 4 0 ", n255, l255},
       {"DOWNLOAD \\" + n256 + "\\", "REPLY 1 0 Invalid remote filename: 'DOWNLOAD \\" + n256 + "\\'", "", ""},
-      {"DOWNLOAD \\ab\\ \\" + l256 + "\\", "REPLY 1 0 Invalid local filename: 'DOWNLOAD \\ab\\ \\" + l256 + "\\'", "",
+      {"DOWNLOAD \\ab\\ \\" + l256 + "\\",
+       "REPLY 1 0 Invalid local filename: 'DOWNLOAD \\ab\\ \\" + l256 + "\\'", "", ""},
+      {"DOWNLOAD \\ab\\ \\" + l256, "REPLY 1 0 Invalid local filename: 'DOWNLOAD \\ab\\ \\" + l256 + "'", "",
        ""},
-      {"DOWNLOAD \\ab\\ \\" + l256, "REPLY 1 0 Invalid local filename: 'DOWNLOAD \\ab\\ \\" + l256 + "'", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line.substr(0, 40));
@@ -226,10 +229,12 @@ TEST(Options, EachOptionStoresItsField) {
       {"OPTION localfile my file.txt ", [](auto& r) { return std::string(r.local_file); }, "my file.txt "},
       {"OPTION LOCALDIR /tmp/a b", [](auto& r) { return std::string(r.local_dir); }, "/tmp/a b"},
       {"OPTION hostdir /pub/data", [](auto& r) { return std::string(r.host_dir); }, "/pub/data"},
-      {"OPTION hostname example.org ignored", [](auto& r) { return std::string(r.host_name); }, "example.org"},
+      {"OPTION hostname example.org ignored", [](auto& r) { return std::string(r.host_name); },
+       "example.org"},
       {"OPTION hostport 8080", [](auto& r) { return std::to_string(r.host_port); }, "8080"},
       {"OPTION hostuser bob", [](auto& r) { return std::string(r.host_user); }, "bob"},
-      {"OPTION hostpass s3cr3t with blanks", [](auto& r) { return std::string(r.host_pass); }, "s3cr3t with blanks"},
+      {"OPTION hostpass s3cr3t with blanks", [](auto& r) { return std::string(r.host_pass); },
+       "s3cr3t with blanks"},
       {"OPTION proxyname proxy.local", [](auto& r) { return std::string(r.proxy_name); }, "proxy.local"},
       {"OPTION ProxyPort 3128", [](auto& r) { return std::to_string(r.proxy_port); }, "3128"},
       {"OPTION proxyuser alice", [](auto& r) { return std::string(r.proxy_user); }, "alice"},
@@ -240,7 +245,8 @@ TEST(Options, EachOptionStoresItsField) {
       {"OPTION checkcert -3", [](auto& r) { return std::to_string(r.check_cert); }, "-3"},
       {"OPTION pubkey /home/u/.ssh/id_rsa.pub", [](auto& r) { return std::string(r.pub_key); },
        "/home/u/.ssh/id_rsa.pub"},
-      {"OPTION privkey /home/u/.ssh/id_rsa", [](auto& r) { return std::string(r.priv_key); }, "/home/u/.ssh/id_rsa"},
+      {"OPTION privkey /home/u/.ssh/id_rsa", [](auto& r) { return std::string(r.priv_key); },
+       "/home/u/.ssh/id_rsa"},
       {"OPTION knownhosts /home/u/.ssh/known_hosts", [](auto& r) { return std::string(r.known_hosts); },
        "/home/u/.ssh/known_hosts"},
   };
@@ -359,7 +365,8 @@ TEST(Requests, ThreadThatEndedWithAnErrorMarksItsSlotFailed) {
   EXPECT_EQ(agent.Send("UPLOAD \\up.bin\\", &status), "REPLY 2 12 Failed writing body");
   EXPECT_EQ(status, -1);
   EXPECT_EQ(load_status(agent.Slot(0)), kFailed);
-  EXPECT_NE(agent.Log().find("Child: request 0 for 'up.bin' failed (2): Failed writing body"), std::string::npos);
+  EXPECT_NE(agent.Log().find("Child: request 0 for 'up.bin' failed (2): Failed writing body"),
+            std::string::npos);
 }
 
 TEST(Requests, FailedPreparationKeepsItsSlotAndName) {

@@ -32,7 +32,8 @@ class FakeStarter : public TransferStarter {
   }
 
   int start_transfer_thread(int index, transfer_request& slot) override {
-    if (exit_[index] == kStillActive) violations.push_back("started slot " + std::to_string(index) + " twice");
+    if (exit_[index] == kStillActive)
+      violations.push_back("started slot " + std::to_string(index) + " twice");
     if (!start_failure.empty()) {
       store_status(slot, kFailed);
       write_message(slot, start_failure);

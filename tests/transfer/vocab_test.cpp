@@ -21,21 +21,50 @@ struct Lookup {
 
 TEST(Lookups, EveryWordInAnyCaseAndTheMisses) {
   const Lookup cases[] = {
-      {get_opcode, "option", 0},     {get_opcode, "upload", 1},      {get_opcode, "UPLOAD", 1},
-      {get_opcode, "download", 2},   {get_opcode, "finished", 3},    {get_opcode, "clear", 4},
-      {get_opcode, "Progress", 5},   {get_opcode, "", -1},           {get_opcode, "uploa", -1},
-      {get_opcode, "uploads", -1},   {get_opcode, "option ", -1},    {get_opcode, nullptr, -1},
-      {get_option, "file", 0},       {get_option, "localfile", 1},   {get_option, "localdir", 2},
-      {get_option, "hostdir", 3},    {get_option, "hostname", 4},    {get_option, "hostport", 5},
-      {get_option, "hostuser", 6},   {get_option, "hostpass", 7},    {get_option, "proxyname", 8},
-      {get_option, "ProxyPort", 9},  {get_option, "proxyuser", 10},  {get_option, "proxypass", 11},
-      {get_option, "proto", 12},     {get_option, "maxspeed", 13},   {get_option, "checkhost", 14},
-      {get_option, "checkcert", 15}, {get_option, "pubkey", 16},     {get_option, "privkey", 17},
-      {get_option, "KNOWNHOSTS", 18}, {get_option, "password", -1},  {get_option, "knownhost", -1},
-      {get_proto, "ftp", 0},         {get_proto, "http", 1},         {get_proto, "https", 2},
-      {get_proto, "SFTP", 3},        {get_proto, "file", 4},         {get_proto, "scp", 5},
-      {get_proto, "ftps", 6},        {get_proto, "tftp", 7},         {get_proto, "gopher", -1},
-      {get_proto, "", -1},           {get_proto, "http\xC4\xB0", -1},
+      {get_opcode, "option", 0},
+      {get_opcode, "upload", 1},
+      {get_opcode, "UPLOAD", 1},
+      {get_opcode, "download", 2},
+      {get_opcode, "finished", 3},
+      {get_opcode, "clear", 4},
+      {get_opcode, "Progress", 5},
+      {get_opcode, "", -1},
+      {get_opcode, "uploa", -1},
+      {get_opcode, "uploads", -1},
+      {get_opcode, "option ", -1},
+      {get_opcode, nullptr, -1},
+      {get_option, "file", 0},
+      {get_option, "localfile", 1},
+      {get_option, "localdir", 2},
+      {get_option, "hostdir", 3},
+      {get_option, "hostname", 4},
+      {get_option, "hostport", 5},
+      {get_option, "hostuser", 6},
+      {get_option, "hostpass", 7},
+      {get_option, "proxyname", 8},
+      {get_option, "ProxyPort", 9},
+      {get_option, "proxyuser", 10},
+      {get_option, "proxypass", 11},
+      {get_option, "proto", 12},
+      {get_option, "maxspeed", 13},
+      {get_option, "checkhost", 14},
+      {get_option, "checkcert", 15},
+      {get_option, "pubkey", 16},
+      {get_option, "privkey", 17},
+      {get_option, "KNOWNHOSTS", 18},
+      {get_option, "password", -1},
+      {get_option, "knownhost", -1},
+      {get_proto, "ftp", 0},
+      {get_proto, "http", 1},
+      {get_proto, "https", 2},
+      {get_proto, "SFTP", 3},
+      {get_proto, "file", 4},
+      {get_proto, "scp", 5},
+      {get_proto, "ftps", 6},
+      {get_proto, "tftp", 7},
+      {get_proto, "gopher", -1},
+      {get_proto, "", -1},
+      {get_proto, "http\xC4\xB0", -1},
   };
   for (const Lookup& c : cases) {
     SCOPED_TRACE(c.word ? c.word : "(null)");
@@ -44,14 +73,17 @@ TEST(Lookups, EveryWordInAnyCaseAndTheMisses) {
 }
 
 TEST(Lookups, StateTextsAndOptionKinds) {
-  const char* const texts[] = {"starting", "invalid", "failed", "finished", "up/downloading", "unknown", "unknown"};
+  const char* const texts[] = {"starting",       "invalid", "failed", "finished",
+                               "up/downloading", "unknown", "unknown"};
   const int statuses[] = {0, 1, 2, 3, 4, 5, -1};
   for (int i = 0; i < 7; ++i) EXPECT_STREQ(status_text(statuses[i]), texts[i]) << statuses[i];
 
   for (int option = 0; option < kOptionCount; ++option) {
     const bool number = option == kOptHostPort || option == kOptProxyPort || option == kOptMaxSpeed;
     const bool logical = option == kOptCheckHost || option == kOptCheckCert;
-    const OptionKind expected = number ? OptionKind::kNumber : logical ? OptionKind::kLogical : OptionKind::kString;
+    const OptionKind expected = number    ? OptionKind::kNumber
+                                : logical ? OptionKind::kLogical
+                                          : OptionKind::kString;
     EXPECT_EQ(option_kind(option), expected) << kOptionWords[option];
   }
   EXPECT_EQ(option_kind(get_option("maxspeed")), OptionKind::kNumber);
@@ -148,7 +180,7 @@ TEST_F(SharedTable, ThreadThatEndedWithAnErrorCountsAsFailed) {
   } cases[] = {
       {true, kStillActive, kRunning, kRunning, 40},
       {true, 0, kFinished, kFinished, 100},
-      {true, -1, kRunning, kFailed, 0},   // ended before it recorded its state
+      {true, -1, kRunning, kFailed, 0},  // ended before it recorded its state
       {true, 1, kFinished, kFailed, 0},
       {false, -1, kRunning, kRunning, 40},  // no thread: the stored state
   };
@@ -170,9 +202,9 @@ TEST_F(SharedTable, OverallProgressIsTheRoundedMeanOfNamedSlots) {
   Slot(5, "b", kRunning, 33);
   Slot(7, "", kRunning, 90);  // nameless: not counted
   EXPECT_EQ(get_progress(), 67);
-  Slot(8, "c", kRunning, 150);  // counts as 100
+  Slot(8, "c", kRunning, 150);    // counts as 100
   EXPECT_EQ(get_progress(), 78);  // 233 / 3 = 77.67
-  Slot(9, "d", kRunning, -20);  // counts as 0
+  Slot(9, "d", kRunning, -20);    // counts as 0
   EXPECT_EQ(get_progress(), 58);  // 233 / 4 = 58.25
   Slot(10, "e", kRunning, 1);
   EXPECT_EQ(get_progress(), 47);  // 234 / 5 = 46.8

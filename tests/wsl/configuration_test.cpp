@@ -47,7 +47,8 @@ Fields WithTags(std::vector<Bytes> tags) {
 template <class Case>
 std::string CaseName(const ::testing::TestParamInfo<Case> &info) {
   std::string name;
-  for (const char *p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  for (const char *p = info.param.what; *p; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 }
 
@@ -84,50 +85,57 @@ std::vector<StatusCase> StatusCases() {
       {"log type 0xFFFF", encoded([](Fields &s) { s.log_type = 0xFFFF; }), kStatusBadLogType},
       {"linear layout 0", encoded([](Fields &s) { s.layout_version = 0; }), kStatusBadVersion},
       {"linear layout 2", encoded([](Fields &s) { s.layout_version = 2; }), kStatusBadVersion},
-      {"linear average layout 0",
-       encoded([](Fields &s) { s.log_type = 2, s.layout_version = 0, s.schedule = LinearAverageScheduleBytes(1, 2, 3, 4); }),
-       kStatusOk},
-      {"linear average layout 2",
-       encoded([](Fields &s) { s.log_type = 2, s.layout_version = 2, s.schedule = LinearAverageScheduleBytes(1, 2, 3, 4); }),
-       kStatusOk},
-      {"linear average layout 3",
-       encoded([](Fields &s) { s.log_type = 2, s.layout_version = 3, s.schedule = LinearAverageScheduleBytes(1, 2, 3, 4); }),
-       kStatusBadVersion},
-      {"event layout 2", encoded([](Fields &s) { s.log_type = 6, s.layout_version = 2; }), kStatusBadVersion},
-      {"15 steps",
-       encoded([](Fields &s) {
-         s.log_type = 4, s.schedule = StepScheduleBytes(std::vector<std::pair<std::uint32_t, std::uint32_t>>(15, {60, 1}));
+      {"linear average layout 0", encoded([](Fields &s) {
+         s.log_type = 2, s.layout_version = 0, s.schedule = LinearAverageScheduleBytes(1, 2, 3, 4);
        }),
        kStatusOk},
-      {"16 steps",
-       encoded([](Fields &s) {
-         s.log_type = 4, s.schedule = StepScheduleBytes(std::vector<std::pair<std::uint32_t, std::uint32_t>>(16, {60, 1}));
+      {"linear average layout 2", encoded([](Fields &s) {
+         s.log_type = 2, s.layout_version = 2, s.schedule = LinearAverageScheduleBytes(1, 2, 3, 4);
+       }),
+       kStatusOk},
+      {"linear average layout 3", encoded([](Fields &s) {
+         s.log_type = 2, s.layout_version = 3, s.schedule = LinearAverageScheduleBytes(1, 2, 3, 4);
+       }),
+       kStatusBadVersion},
+      {"event layout 2", encoded([](Fields &s) { s.log_type = 6, s.layout_version = 2; }), kStatusBadVersion},
+      {"15 steps", encoded([](Fields &s) {
+         s.log_type = 4,
+         s.schedule = StepScheduleBytes(std::vector<std::pair<std::uint32_t, std::uint32_t>>(15, {60, 1}));
+       }),
+       kStatusOk},
+      {"16 steps", encoded([](Fields &s) {
+         s.log_type = 4,
+         s.schedule = StepScheduleBytes(std::vector<std::pair<std::uint32_t, std::uint32_t>>(16, {60, 1}));
        }),
        kStatusBadLayout},
       {"step count 0xFFFF without steps",
-       encoded([](Fields &s) { s.log_type = 4, s.schedule = StepScheduleBytes({}, 0xFFFF); }), kStatusBadLayout},
+       encoded([](Fields &s) { s.log_type = 4, s.schedule = StepScheduleBytes({}, 0xFFFF); }),
+       kStatusBadLayout},
       {"channel map version 2", encoded([](Fields &s) { s.map_version = 2; }), kStatusBadVersion},
       {"ends after the channel map", plain, kStatusOk},
       {"ends inside the channel map", Cut(plain, plain.size() - 2), kStatusOk},
-      {"meta block version 2",
-       ConfigurationSection([] {
+      {"meta block version 2", ConfigurationSection([] {
          Fields s = WithTags({U16Tag(u"DeviceTypeId", 1)});
          s.tag_version = 2;
          return s;
        }()),
        kStatusOk},
       {"tag type 0", ConfigurationSection(WithTags({MetaTagBytes(u"X", 0, 0, {})})), kStatusBadLayout},
-      {"tag type 15", ConfigurationSection(WithTags({MetaTagBytes(u"X", 15, 1, Bytes{1})})), kStatusBadLayout},
-      {"tag count above the tags present",
-       ConfigurationSection([] {
+      {"tag type 15", ConfigurationSection(WithTags({MetaTagBytes(u"X", 15, 1, Bytes{1})})),
+       kStatusBadLayout},
+      {"tag count above the tags present", ConfigurationSection([] {
          Fields s = WithTags({U16Tag(u"DeviceTypeId", 1)});
          s.tag_count = 3;
          return s;
        }()),
        kStatusBadLayout},
-      {"tag cut before its type", Cut(ConfigurationSection(WithTags({U16Tag(u"A", 1)})), plain.size() + kTagBlockHeaderBytes + kNameBytes + 1),
+      {"tag cut before its type",
+       Cut(ConfigurationSection(WithTags({U16Tag(u"A", 1)})),
+           plain.size() + kTagBlockHeaderBytes + kNameBytes + 1),
        kStatusBadLayout},
-      {"tag cut inside its value", Cut(ConfigurationSection(WithTags({I32Tag(u"A", 5)})), plain.size() + kTagBlockHeaderBytes + kTagHeaderBytes + 2),
+      {"tag cut inside its value",
+       Cut(ConfigurationSection(WithTags({I32Tag(u"A", 5)})),
+           plain.size() + kTagBlockHeaderBytes + kTagHeaderBytes + 2),
        kStatusOk},
   };
 }
@@ -139,7 +147,8 @@ TEST_P(ConfigurationStatus, DecodesToTheExpectedStatus) {
   EXPECT_EQ(Decode(GetParam().bytes, config), GetParam().status) << GetParam().what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConfigurationStatus, ::testing::ValuesIn(StatusCases()), CaseName<StatusCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigurationStatus, ::testing::ValuesIn(StatusCases()),
+                         CaseName<StatusCase>);
 
 TEST(Configuration, FailureClearsTheLogsConfiguration) {
   ISSystem::CISLogFileCfg log;
@@ -275,7 +284,8 @@ TEST_P(ConfigurationSchedule, ReadsTheSettingsOfItsType) {
   EXPECT_EQ(config.channel_map[0].first, 0xA1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, ConfigurationSchedule, ::testing::ValuesIn(ScheduleCases()), CaseName<ScheduleCase>);
+INSTANTIATE_TEST_SUITE_P(Types, ConfigurationSchedule, ::testing::ValuesIn(ScheduleCases()),
+                         CaseName<ScheduleCase>);
 
 // ---- tag values ------------------------------------------------------------------
 
@@ -359,8 +369,9 @@ TEST(ConfigurationTags, OddTextLengthReadsWholeUnitsAndAdvancesByThem) {
 
 TEST(ConfigurationTags, DuplicatesAreKeptInFileOrder) {
   LogConfiguration config;
-  ASSERT_EQ(Decode(ConfigurationSection(WithTags({U16Tag(u"devicename", 1), U16Tag(u"DeviceName", 2)})), config),
-            kStatusOk);
+  ASSERT_EQ(
+      Decode(ConfigurationSection(WithTags({U16Tag(u"devicename", 1), U16Tag(u"DeviceName", 2)})), config),
+      kStatusOk);
   ASSERT_EQ(config.tags.size(), 2u);
   MetaTag found;
   ASSERT_EQ(FindTag(config.tags, u"DeviceName", found), kStatusOk);
@@ -375,7 +386,8 @@ TEST(ConfigurationTags, ValueCutShortReadsAsZero) {
   const std::vector<std::uint8_t> plain = ConfigurationSection(Base());
   LogConfiguration config;
   // The value needs 4 bytes; 2 remain.
-  ASSERT_EQ(Decode(Cut(ConfigurationSection(WithTags({I32Tag(u"A", 0x01020304)})), plain.size() + kTagBlockHeaderBytes + kTagHeaderBytes + 2),
+  ASSERT_EQ(Decode(Cut(ConfigurationSection(WithTags({I32Tag(u"A", 0x01020304)})),
+                       plain.size() + kTagBlockHeaderBytes + kTagHeaderBytes + 2),
                    config),
             kStatusOk);
   ASSERT_EQ(config.tags.size(), 1u);
@@ -388,13 +400,23 @@ TEST(MetaKeyCatalogue, HoldsDistinctNamesAtTheirIds) {
   std::set<std::u16string> names;
   for (int id = 0; id < kMetaKeyCount; ++id) names.insert(MetaKeyName(id));
   EXPECT_EQ(names.size(), 218u);
-  const std::pair<int, std::u16string> known[] = {
-      {0, u"Unknown"},          {1, u"MetaVersion"},          {3, u"DeviceName"},
-      {15, u"CreateDateTime"},  {43, u"SpecCondCoeff_Alpha"}, {44, u"SpecCondCoeff_Beta0"},
-      {51, u"SpecCondCoeff_Beta7"}, {52, u"ValueCacheTimeOut"}, {53, u"LogChannelCount"},
-      {54, u"CH0 SensorConnection"}, {55, u"CH0 SensorId"}, {58, u"CH0 UnitsId"},
-      {59, u"CH1 SensorConnection"}, {106, u"CH10 ParameterNumber"}, {213, u"CH31 UnitsId"},
-      {214, u"VHermit_PumpTestId"}, {217, u"VHermit_HermitName"}};
+  const std::pair<int, std::u16string> known[] = {{0, u"Unknown"},
+                                                  {1, u"MetaVersion"},
+                                                  {3, u"DeviceName"},
+                                                  {15, u"CreateDateTime"},
+                                                  {43, u"SpecCondCoeff_Alpha"},
+                                                  {44, u"SpecCondCoeff_Beta0"},
+                                                  {51, u"SpecCondCoeff_Beta7"},
+                                                  {52, u"ValueCacheTimeOut"},
+                                                  {53, u"LogChannelCount"},
+                                                  {54, u"CH0 SensorConnection"},
+                                                  {55, u"CH0 SensorId"},
+                                                  {58, u"CH0 UnitsId"},
+                                                  {59, u"CH1 SensorConnection"},
+                                                  {106, u"CH10 ParameterNumber"},
+                                                  {213, u"CH31 UnitsId"},
+                                                  {214, u"VHermit_PumpTestId"},
+                                                  {217, u"VHermit_HermitName"}};
   for (const auto &[id, name] : known) {
     EXPECT_EQ(MetaKeyName(id), name) << id;
     EXPECT_EQ(KeyIdOfName(name), id);
@@ -418,7 +440,7 @@ TEST(MetaTagStore, SetReplacesTheFirstOrAppends) {
                                MetaTag::Integer(u"SiteName", kMetaU16, 2)};
   SetTag(tags, MetaTag::Text(u"SITENAME", u"Lake"));
   ASSERT_EQ(tags.size(), 2u);
-  EXPECT_EQ(tags[0].name, u"sitename"); // the stored name stays
+  EXPECT_EQ(tags[0].name, u"sitename");  // the stored name stays
   EXPECT_EQ(tags[0].type, kMetaText);
   EXPECT_EQ(tags[0].text, u"Lake");
   EXPECT_EQ(TagInteger(tags[1]), 2);
@@ -457,7 +479,7 @@ TEST(MetaTagStore, MetaVersionAndCreateDateTime) {
   EXPECT_EQ(MetaVersion(tags), 0);
   EXPECT_EQ(CreateDateTime(tags), LogTime{});
   tags.push_back(MetaTag::Integer(u"metaversion", kMetaI32, 3));
-  tags.push_back(MetaTag::Integer(u"CreateDateTime", kMetaU32, 77)); // wrong type
+  tags.push_back(MetaTag::Integer(u"CreateDateTime", kMetaU32, 77));  // wrong type
   EXPECT_EQ(MetaVersion(tags), 3);
   EXPECT_EQ(CreateDateTime(tags), LogTime{});
   tags[1] = MetaTag::DateTime(u"CreateDateTime", SystemTime{2012, 3, 0, 4, 5, 6, 7, 0});
@@ -476,14 +498,10 @@ NoteRecord Note(std::uint32_t seconds, std::uint32_t kind) {
 // Notes render by kind here so the test decides which texts match.
 std::u16string FakeRender(const NoteRecord &note) {
   switch (note.kind) {
-  case 1:
-    return u"x Level reference initialized to: 3";
-  case 2:
-    return u"Existing level reference used: 4";
-  case 3:
-    return u"Level Reference Set To: 5 ft";
-  default:
-    return u"level reference set to:"; // case matters
+    case 1: return u"x Level reference initialized to: 3";
+    case 2: return u"Existing level reference used: 4";
+    case 3: return u"Level Reference Set To: 5 ft";
+    default: return u"level reference set to:";  // case matters
   }
 }
 
@@ -605,7 +623,7 @@ TEST(LogFileCfg, ConstructionClearAndCopy) {
 
   copy.SetTag(MetaTag::Integer(u"MetaVersion", kMetaI32, 1));
   EXPECT_EQ(copy.MetaVersion(), 1);
-  EXPECT_EQ(log.MetaVersion(), 0); // the copy owns its tags
+  EXPECT_EQ(log.MetaVersion(), 0);  // the copy owns its tags
   copy.RemoveTag(u"metaversion");
   EXPECT_EQ(copy.MetaVersion(), 0);
 
@@ -616,4 +634,4 @@ TEST(LogFileCfg, ConstructionClearAndCopy) {
   EXPECT_TRUE(log.IsValid());
 }
 
-} // namespace
+}  // namespace

@@ -18,7 +18,8 @@ using testing::Sequence;
 
 LogStatus OpenBytes(LogFileSource& source, const Bytes& bytes) { return source.OpenMemory(bytes); }
 LogStatus OpenText(LogFileSource& source, const std::string& text) {
-  return source.OpenMemory(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return source.OpenMemory(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 BinaryFields FullBinary() {
@@ -359,8 +360,8 @@ TEST(TextContainer, CursorsAreOffsetsIntoTheBytes) {
 // (found by its text) and the expected status.
 struct LineCase {
   const char* name;
-  std::string line;                       // the line to replace ("" : none)
-  std::vector<std::string> replacement;   // its replacement lines
+  std::string line;                      // the line to replace ("" : none)
+  std::vector<std::string> replacement;  // its replacement lines
   LogStatus expected;
 };
 
@@ -389,16 +390,26 @@ TEST(TextContainer, LineRules) {
       {"no <InSituLogFile> on the first line", "<InSituLogFile>", {"<InSituLog>"}, kStatusContainerHeader},
       {"marker found anywhere in the line", "<InSituLogFile>", {"xx<InSituLogFile>yy"}, kStatusOk},
       {"a line before the marker", "<InSituLogFile>", {"", "<InSituLogFile>"}, kStatusContainerHeader},
-      {"container header without Size", "<Hdr> Version=1,Size=60 </Hdr>", {"<Hdr> Version=1 </Hdr>"},
+      {"container header without Size",
+       "<Hdr> Version=1,Size=60 </Hdr>",
+       {"<Hdr> Version=1 </Hdr>"},
        kStatusContainerHeader},
-      {"container header without blanks or closing tag", "<Hdr> Version=1,Size=60 </Hdr>",
-       {"<Hdr>Version=7,Size=60"}, kStatusOk},
-      {"container header with many blanks and text after", "<Hdr> Version=1,Size=60 </Hdr>",
-       {"<Hdr>   Version=1,Size=60xyz"}, kStatusOk},
-      {"container header not at the line start", "<Hdr> Version=1,Size=60 </Hdr>",
-       {" <Hdr> Version=1,Size=60 </Hdr>"}, kStatusContainerHeader},
-      {"container header number out of int range", "<Hdr> Version=1,Size=60 </Hdr>",
-       {"<Hdr> Version=1,Size=99999999999 </Hdr>"}, kStatusContainerHeader},
+      {"container header without blanks or closing tag",
+       "<Hdr> Version=1,Size=60 </Hdr>",
+       {"<Hdr>Version=7,Size=60"},
+       kStatusOk},
+      {"container header with many blanks and text after",
+       "<Hdr> Version=1,Size=60 </Hdr>",
+       {"<Hdr>   Version=1,Size=60xyz"},
+       kStatusOk},
+      {"container header not at the line start",
+       "<Hdr> Version=1,Size=60 </Hdr>",
+       {" <Hdr> Version=1,Size=60 </Hdr>"},
+       kStatusContainerHeader},
+      {"container header number out of int range",
+       "<Hdr> Version=1,Size=60 </Hdr>",
+       {"<Hdr> Version=1,Size=99999999999 </Hdr>"},
+       kStatusContainerHeader},
       // hex lines
       {"lower-case digits", config_line1, {"0102030405060708"}, kStatusOk},
       {"empty line between byte lines adds nothing", config_line2, {"", "090a"}, kStatusOk},
@@ -408,7 +419,9 @@ TEST(TextContainer, LineRules) {
       {"trailing blank", config_line2, {"090A "}, kStatusFail},
       {"more bytes than Size", config_line2, {"090A0B"}, kStatusContainerConfiguration},
       {"missing <Bytes>", "<Bytes>", {"<Byte>"}, kStatusContainerConfiguration},
-      {"section header without Size", config_header, {"<Hdr> Version=1 </Hdr>"},
+      {"section header without Size",
+       config_header,
+       {"<Hdr> Version=1 </Hdr>"},
        kStatusContainerConfiguration},
       {"negative Size", config_header, {"<Hdr> Version=1,Size=-10 </Hdr>"}, kStatusContainerConfiguration},
       {"data header malformed", data_header, {"<Hdr> Size=30 </Hdr>"}, kStatusContainerData},
@@ -423,9 +436,13 @@ TEST(TextContainer, LineRules) {
       // line lengths
       {"99 characters", "<Notes>", {std::string(99, 'x'), "<Notes>"}, kStatusOk},
       {"100 characters", "<Notes>", {std::string(100, 'x'), "<Notes>"}, kStatusFail},
-      {"100 characters as the last line", "</InSituLogFile>", {"</InSituLogFile>" + std::string(84, 'x')},
+      {"100 characters as the last line",
+       "</InSituLogFile>",
+       {"</InSituLogFile>" + std::string(84, 'x')},
        kStatusFail},
-      {"99 characters as the closing line", "</InSituLogFile>", {"</InSituLogFile>" + std::string(83, 'x')},
+      {"99 characters as the closing line",
+       "</InSituLogFile>",
+       {"</InSituLogFile>" + std::string(83, 'x')},
        kStatusOk},
   };
   for (const LineCase& c : cases) {

@@ -200,9 +200,9 @@ TEST(DataSection, OwnSensorRule) {
 }
 
 TEST(DataSection, ShortRecordReadsMissingValuesAsZero) {
-  const Bytes bytes = {0, 0, 0, 9, 0x80, 0,  // time 9.5 s
-                       0x41, 0x20, 0, 0, 3,  // 10.0, status 3
-                       0x40, 0x00, 0};       // cut inside the second value
+  const Bytes bytes = {0,    0,    0, 9, 0x80, 0,  // time 9.5 s
+                       0x41, 0x20, 0, 0, 3,        // 10.0, status 3
+                       0x40, 0x00, 0};             // cut inside the second value
   LogRecord rec;
   DecodeRecord(bytes, 3, rec);
   EXPECT_EQ(rec.time, (LogTime{9, 0x8000}));
@@ -237,8 +237,8 @@ std::shared_ptr<LogFileSource> ContainerSource(const Bytes& data) {
   f.data = data;
   const std::string text = testing::TextContainer(f);
   auto source = std::make_shared<LogFileSource>();
-  EXPECT_EQ(source->OpenMemory(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                                             text.size())),
+  EXPECT_EQ(source->OpenMemory(std::span<const std::uint8_t>(
+                reinterpret_cast<const std::uint8_t*>(text.data()), text.size())),
             kStatusOk);
   return source;
 }

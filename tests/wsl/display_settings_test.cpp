@@ -54,26 +54,25 @@ TEST_P(RegistryNumber, ReadsFourByteNumbersOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryNumber,
-    ::testing::Values(
-        NumberCase{"Dword", "\"V\"=dword:00000001", 1u},
-        NumberCase{"DwordUpperHex", "\"V\"=DWORD:DEADBEEF", 0xDEADBEEFu},
-        NumberCase{"DwordShortDigits", "\"V\"=dword:1f", 0x1Fu},
-        NumberCase{"NameCaseIgnored", "\"v\"=dword:00000002", 2u},
-        NumberCase{"BlanksAroundEquals", "\"V\" = dword:00000003", 3u},
-        NumberCase{"BinaryOfFourBytes", "\"V\"=hex:04,03,02,01", 0x01020304u},
-        NumberCase{"HexDwordOfFourBytes", "\"V\"=hex(4):05,00,00,00", 5u},
-        NumberCase{"HexDwordOfTwoBytes", "\"V\"=hex(4):01,00", std::nullopt},
-        NumberCase{"QwordIsNotFourBytes", "\"V\"=hex(b):01,00,00,00,00,00,00,00", std::nullopt},
-        NumberCase{"TextIsNoNumber", "\"V\"=\"1\"", std::nullopt},
-        NumberCase{"NineDigitsRejected", "\"V\"=dword:000000001", std::nullopt},
-        NumberCase{"NoDigitsRejected", "\"V\"=dword:", std::nullopt},
-        NumberCase{"TrailingJunkRejected", "\"V\"=dword:00000001x", std::nullopt},
-        NumberCase{"LaterLineWins", "\"V\"=dword:00000001\r\n\"V\"=dword:00000007", 7u},
-        NumberCase{"DeletedValue", "\"V\"=dword:00000001\r\n\"V\"=-", std::nullopt},
-        NumberCase{"CommentLine", ";\"V\"=dword:00000001", std::nullopt},
-        NumberCase{"Continuation", "\"V\"=hex:08,\\\r\n  00,00,00", 8u},
-        NumberCase{"UnclosedNameSkipped", "\"V=dword:00000001", std::nullopt},
-        NumberCase{"OtherValueOnly", "\"W\"=dword:00000001", std::nullopt}),
+    ::testing::Values(NumberCase{"Dword", "\"V\"=dword:00000001", 1u},
+                      NumberCase{"DwordUpperHex", "\"V\"=DWORD:DEADBEEF", 0xDEADBEEFu},
+                      NumberCase{"DwordShortDigits", "\"V\"=dword:1f", 0x1Fu},
+                      NumberCase{"NameCaseIgnored", "\"v\"=dword:00000002", 2u},
+                      NumberCase{"BlanksAroundEquals", "\"V\" = dword:00000003", 3u},
+                      NumberCase{"BinaryOfFourBytes", "\"V\"=hex:04,03,02,01", 0x01020304u},
+                      NumberCase{"HexDwordOfFourBytes", "\"V\"=hex(4):05,00,00,00", 5u},
+                      NumberCase{"HexDwordOfTwoBytes", "\"V\"=hex(4):01,00", std::nullopt},
+                      NumberCase{"QwordIsNotFourBytes", "\"V\"=hex(b):01,00,00,00,00,00,00,00", std::nullopt},
+                      NumberCase{"TextIsNoNumber", "\"V\"=\"1\"", std::nullopt},
+                      NumberCase{"NineDigitsRejected", "\"V\"=dword:000000001", std::nullopt},
+                      NumberCase{"NoDigitsRejected", "\"V\"=dword:", std::nullopt},
+                      NumberCase{"TrailingJunkRejected", "\"V\"=dword:00000001x", std::nullopt},
+                      NumberCase{"LaterLineWins", "\"V\"=dword:00000001\r\n\"V\"=dword:00000007", 7u},
+                      NumberCase{"DeletedValue", "\"V\"=dword:00000001\r\n\"V\"=-", std::nullopt},
+                      NumberCase{"CommentLine", ";\"V\"=dword:00000001", std::nullopt},
+                      NumberCase{"Continuation", "\"V\"=hex:08,\\\r\n  00,00,00", 8u},
+                      NumberCase{"UnclosedNameSkipped", "\"V=dword:00000001", std::nullopt},
+                      NumberCase{"OtherValueOnly", "\"W\"=dword:00000001", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegistryExport, TextsWithEscapes) {
@@ -135,8 +134,8 @@ TEST(RegistryExport, Utf16FileAsTheRegistryEditorWritesIt) {
 }
 
 TEST(RegistryExport, Regedit4TextDataIsEightBit) {
-  std::optional<limn::RegistryKey> key = Parse(
-      "REGEDIT4\r\n\r\n[" + std::string(kKey) + "]\r\n\"CustomDateFormat\"=hex(2):64,64,2e,4d,4d,00\r\n");
+  std::optional<limn::RegistryKey> key = Parse("REGEDIT4\r\n\r\n[" + std::string(kKey) +
+                                               "]\r\n\"CustomDateFormat\"=hex(2):64,64,2e,4d,4d,00\r\n");
   ASSERT_TRUE(key.has_value());
   EXPECT_EQ(key->text("CustomDateFormat"), "dd.MM");
 }
@@ -150,7 +149,8 @@ TEST_F(RegistryFile, NamedByEnvironment) {
   ScopedEnv file("LIMN_REGISTRY_FILE", dir_.File("settings.reg"));
   EXPECT_FALSE(limn::open_current_user_key("Software\\InSitu\\WinSitu\\SystemSettings").has_value());
   WriteText(dir_.File("settings.reg"), KeyFile("\"UseUTC\"=dword:00000001"));
-  std::optional<limn::RegistryKey> key = limn::open_current_user_key("Software\\InSitu\\WinSitu\\SystemSettings");
+  std::optional<limn::RegistryKey> key =
+      limn::open_current_user_key("Software\\InSitu\\WinSitu\\SystemSettings");
   ASSERT_TRUE(key.has_value());
   EXPECT_EQ(key->dword("UseUTC"), 1u);
 }
@@ -161,7 +161,8 @@ TEST_F(RegistryFile, DefaultPlaceUnderTheConfigurationFolder) {
   EXPECT_EQ(limn::registry_export_path(), dir_.File("InSitu/WinSitu.reg"));
   std::filesystem::create_directories(dir_.path() / "InSitu");
   WriteText(dir_.File("InSitu/WinSitu.reg"), KeyFile("\"IgnoreDST\"=dword:00000001"));
-  std::optional<limn::RegistryKey> key = limn::open_current_user_key("Software\\InSitu\\WinSitu\\SystemSettings");
+  std::optional<limn::RegistryKey> key =
+      limn::open_current_user_key("Software\\InSitu\\WinSitu\\SystemSettings");
   ASSERT_TRUE(key.has_value());
   EXPECT_EQ(key->dword("IgnoreDST"), 1u);
 }
@@ -265,8 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
         DateTimeCase{"UseUtcWinsOverIgnoreDst", "\"UseUTC\"=dword:1\r\n\"IgnoreDST\"=dword:1", kSummer,
                      "07/04/13 12:34:56"},
         DateTimeCase{"TimeOnly", "\"ShowDateAndTime\"=dword:00000000", kSummer, "14:34:56"},
-        DateTimeCase{"TimeOnlyIgnoresTwoColumns", "\"ShowDateAndTime\"=dword:0\r\n\"TwoColsDateAndTime\"=dword:1",
-                     kSummer, "14:34:56"},
+        DateTimeCase{"TimeOnlyIgnoresTwoColumns",
+                     "\"ShowDateAndTime\"=dword:0\r\n\"TwoColsDateAndTime\"=dword:1", kSummer, "14:34:56"},
         DateTimeCase{"TwoColumnsLocaleSeparator", "\"TwoColsDateAndTime\"=dword:00000001", kSummer,
                      "07/04/13,14:34:56"},
         DateTimeCase{"TwoColumnsCustomSeparator",
@@ -291,11 +292,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "07/04/13 14:34:56"},
         DateTimeCase{"CustomSwitchWithoutPatternsUsesLocale", "\"UseCustomTimeFormat\"=dword:1", kSummer,
                      "07/04/13 14:34:56"},
-        DateTimeCase{"EverythingAtOnce",
-                     "\"UseUTC\"=dword:1\r\n\"TwoColsDateAndTime\"=dword:1\r\n\"UseCustomTimeFormat\"=dword:1\r\n"
-                     "\"CustomDateFormat\"=\"MMMM d, yyyy\"\r\n\"CustomTimeFormat\"=\"HH:mm\"\r\n"
-                     "\"UseCustomListSeparator\"=dword:1\r\n\"CustomListSeparator\"=\" - \"",
-                     kSummer, "July 4, 2013 - 12:34"},
+        DateTimeCase{
+            "EverythingAtOnce",
+            "\"UseUTC\"=dword:1\r\n\"TwoColsDateAndTime\"=dword:1\r\n\"UseCustomTimeFormat\"=dword:1\r\n"
+            "\"CustomDateFormat\"=\"MMMM d, yyyy\"\r\n\"CustomTimeFormat\"=\"HH:mm\"\r\n"
+            "\"UseCustomListSeparator\"=dword:1\r\n\"CustomListSeparator\"=\" - \"",
+            kSummer, "July 4, 2013 - 12:34"},
         DateTimeCase{"InvalidTimeIsEmpty", "", {2013, 13, 0, 1, 0, 0, 0, 0}, ""},
         DateTimeCase{"AllZeroTimeIsEmpty", "\"UseUTC\"=dword:1", {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -345,23 +347,22 @@ constexpr SystemTime kMorning{2013, 7, 4, 4, 9, 5, 7, 5};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CustomTimeTextTest,
-    ::testing::Values(
-        PatternCase{"TwelveHourClock", u"hh:mm", kAfternoon, "01:05 PM"},
-        PatternCase{"TwelveHourNoZeros", u"h:m", kMorning, "9:5 AM"},
-        PatternCase{"Midnight", u"h", {2013, 7, 4, 4, 0, 0, 0, 0}, "12 AM"},
-        PatternCase{"NoLeadingZeros", u"H:m:s", kMorning, "9:5:7"},
-        PatternCase{"LeadingZeros", u"HH:mm:ss", kMorning, "09:05:07"},
-        PatternCase{"Milliseconds", u"ss.ms", kMorning, "07.005"},
-        PatternCase{"MillisecondsTwice", u"ms ms", kAfternoon, "042 042"},
-        PatternCase{"DayMonthYear", u"dd.MM.yyyy", kAfternoon, "04.07.2013"},
-        PatternCase{"UpperCaseDayAndYear", u"M/D/YY", kAfternoon, "7/4/13"},
-        PatternCase{"UpperCaseFullYear", u"DD-MM-YYYY", kAfternoon, "04-07-2013"},
-        PatternCase{"OnlyTheFirstMonthFormApplies", u"MMMM|MMM", kAfternoon, "July|MMM"},
-        PatternCase{"ShortMonthName", u"d MMM yy", kAfternoon, "4 Jul 13"},
-        PatternCase{"OnlyTheFirstYearFormApplies", u"yyyy YY", kAfternoon, "2013 YY"},
-        PatternCase{"LiteralText", u"'at' HH", kAfternoon, "'at' 13"},
-        PatternCase{"EmptyPattern", u"", kAfternoon, ""},
-        PatternCase{"InvalidTime", u"HH", {2013, 7, 4, 4, 24, 0, 0, 0}, ""}),
+    ::testing::Values(PatternCase{"TwelveHourClock", u"hh:mm", kAfternoon, "01:05 PM"},
+                      PatternCase{"TwelveHourNoZeros", u"h:m", kMorning, "9:5 AM"},
+                      PatternCase{"Midnight", u"h", {2013, 7, 4, 4, 0, 0, 0, 0}, "12 AM"},
+                      PatternCase{"NoLeadingZeros", u"H:m:s", kMorning, "9:5:7"},
+                      PatternCase{"LeadingZeros", u"HH:mm:ss", kMorning, "09:05:07"},
+                      PatternCase{"Milliseconds", u"ss.ms", kMorning, "07.005"},
+                      PatternCase{"MillisecondsTwice", u"ms ms", kAfternoon, "042 042"},
+                      PatternCase{"DayMonthYear", u"dd.MM.yyyy", kAfternoon, "04.07.2013"},
+                      PatternCase{"UpperCaseDayAndYear", u"M/D/YY", kAfternoon, "7/4/13"},
+                      PatternCase{"UpperCaseFullYear", u"DD-MM-YYYY", kAfternoon, "04-07-2013"},
+                      PatternCase{"OnlyTheFirstMonthFormApplies", u"MMMM|MMM", kAfternoon, "July|MMM"},
+                      PatternCase{"ShortMonthName", u"d MMM yy", kAfternoon, "4 Jul 13"},
+                      PatternCase{"OnlyTheFirstYearFormApplies", u"yyyy YY", kAfternoon, "2013 YY"},
+                      PatternCase{"LiteralText", u"'at' HH", kAfternoon, "'at' 13"},
+                      PatternCase{"EmptyPattern", u"", kAfternoon, ""},
+                      PatternCase{"InvalidTime", u"HH", {2013, 7, 4, 4, 24, 0, 0, 0}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CustomTimeTextTest, OutputLongerThanItsRoomIsEmpty) {

@@ -30,7 +30,8 @@ std::u16string Wide(const std::string &path) { return limn::utf8_to_utf16(path);
 template <class Case>
 std::string CaseName(const ::testing::TestParamInfo<Case> &info) {
   std::string name;
-  for (const char *p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  for (const char *p = info.param.what; *p; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 }
 
@@ -155,7 +156,7 @@ TEST(LogReaderEmpty, WithoutALogObjectEveryStatusIsNoInterface) {
 
 struct LoadCase {
   const char *what;
-  std::string contents; // written as is; empty with no_file: nothing written
+  std::string contents;  // written as is; empty with no_file: nothing written
   LogStatus status;
   bool no_file = false;
 };
@@ -194,31 +195,28 @@ std::vector<LoadCase> LoadCases() {
          return TextContainer(f);
        }(),
        kStatusContainerSize},
-      {"binary without configuration", BinaryWith([](BinaryFields &f) { f.configuration.reset(); }), kStatusFail},
-      {"configuration version 2",
-       BinaryWith([](BinaryFields &f) {
+      {"binary without configuration", BinaryWith([](BinaryFields &f) { f.configuration.reset(); }),
+       kStatusFail},
+      {"configuration version 2", BinaryWith([](BinaryFields &f) {
          ConfigurationFields c = Linear();
          c.version = 2;
          f.configuration = ConfigurationSection(c);
        }),
        kStatusBadVersion},
-      {"log type 7",
-       BinaryWith([](BinaryFields &f) {
+      {"log type 7", BinaryWith([](BinaryFields &f) {
          ConfigurationFields c = Linear();
          c.log_type = 7;
          f.configuration = ConfigurationSection(c);
        }),
        kStatusBadLogType},
-      {"16 steps",
-       BinaryWith([](BinaryFields &f) {
+      {"16 steps", BinaryWith([](BinaryFields &f) {
          ConfigurationFields c = Linear();
          c.log_type = 4;
          c.schedule = StepScheduleBytes(std::vector<std::pair<std::uint32_t, std::uint32_t>>(16, {60, 1}));
          f.configuration = ConfigurationSection(c);
        }),
        kStatusBadLayout},
-      {"unknown tag type",
-       BinaryWith([](BinaryFields &f) {
+      {"unknown tag type", BinaryWith([](BinaryFields &f) {
          ConfigurationFields c = Linear();
          c.with_tags = true;
          c.tags = {MetaTagBytes(u"X", 15, 0, {})};
@@ -227,25 +225,25 @@ std::vector<LoadCase> LoadCases() {
        kStatusBadLayout},
       {"no data section", BinaryWith([](BinaryFields &f) { f.data.reset(); }), kStatusNoDataSection},
       {"empty data section", BinaryWith([](BinaryFields &f) { f.data = Bytes{}; }), kStatusNoDataSection},
-      {"data version 2",
-       BinaryWith([](BinaryFields &f) {
+      {"data version 2", BinaryWith([](BinaryFields &f) {
          DataFields d = TwoChannelData(3);
          d.version = 2;
          f.data = DataSection(d);
        }),
        kStatusBadVersion},
-      {"record size 0",
-       BinaryWith([](BinaryFields &f) {
+      {"record size 0", BinaryWith([](BinaryFields &f) {
          DataFields d = TwoChannelData(3);
          d.record_size = 0;
          f.data = DataSection(d);
        }),
        kStatusFail},
-      {"data shorter than its fixed part", BinaryWith([](BinaryFields &f) { f.data->resize(100); }), kStatusFail},
+      {"data shorter than its fixed part", BinaryWith([](BinaryFields &f) { f.data->resize(100); }),
+       kStatusFail},
       {"data of one byte", BinaryWith([](BinaryFields &f) { f.data->resize(1); }), kStatusBadVersion},
-      {"channel headers cut short", BinaryWith([](BinaryFields &f) { f.data->resize(FirstRecordAt(2) - 5); }), kStatusFail},
-      {"notes section cut short still loads",
-       BinaryWith([](BinaryFields &f) { f.notes_length = 100000; }), kStatusOk},
+      {"channel headers cut short", BinaryWith([](BinaryFields &f) { f.data->resize(FirstRecordAt(2) - 5); }),
+       kStatusFail},
+      {"notes section cut short still loads", BinaryWith([](BinaryFields &f) { f.notes_length = 100000; }),
+       kStatusOk},
   };
 }
 
@@ -271,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadStatus, ::testing::ValuesIn(LoadCases()), Ca
 TEST_F(ReaderFiles, StatusesOfPathsAndSources) {
   LogReader reader;
   EXPECT_EQ(reader.LoadFile(u""), kStatusFileNotFound);
-  EXPECT_EQ(reader.LoadFile(Wide(folder_.File(""))), kStatusOpenFailed); // a folder
+  EXPECT_EQ(reader.LoadFile(Wide(folder_.File(""))), kStatusOpenFailed);  // a folder
   LogFileSource source;
   EXPECT_EQ(source.Open(nullptr), kStatusNoPath);
   EXPECT_EQ(source.Open(""), kStatusEmptyPath);
@@ -321,7 +319,8 @@ TEST_F(ReaderFiles, ExceptionDuringLoadIsUnexpected) {
 class Layouts : public ReaderFiles, public ::testing::WithParamInterface<bool> {
  protected:
   std::string WriteFull() {
-    return GetParam() ? Write("full.wsl", TextContainer(FullContainer())) : Write("full.wsl", BinaryFile(FullBinary()));
+    return GetParam() ? Write("full.wsl", TextContainer(FullContainer()))
+                      : Write("full.wsl", BinaryFile(FullBinary()));
   }
 };
 
@@ -347,7 +346,7 @@ TEST_P(Layouts, ReaderGivesDeviceChannelsRecordsAndNotes) {
   ChannelHeader header;
   ASSERT_EQ(reader.GetChannelHeader(0, header), kStatusOk);
   EXPECT_EQ(header.channel_index, 0);
-  EXPECT_EQ(header.sensor_id, 5000); // the logger's own pressure sensor
+  EXPECT_EQ(header.sensor_id, 5000);  // the logger's own pressure sensor
   EXPECT_EQ(header.sensor_serial, 0u);
   EXPECT_EQ(header.parameter_id, 2);
   EXPECT_EQ(header.units_id, 17);
@@ -474,13 +473,13 @@ INSTANTIATE_TEST_SUITE_P(Both, Layouts, ::testing::Values(false, true),
 
 TEST_F(ReaderFiles, AnUnreadableNotesSectionFailsModeTwoOnly) {
   BinaryFields f = FullBinary();
-  f.notes_length = 100000; // more than the file holds
+  f.notes_length = 100000;  // more than the file holds
   const std::u16string path = Wide(Write("notes.wsl", BinaryFile(f)));
   for (int mode : {2, 3, 4}) {
     CISLogFile log;
     EXPECT_EQ(log.Load(path, mode), mode == 2 ? kStatusFail : kStatusOk) << "mode " << mode;
     EXPECT_FALSE(log.HasNotes());
-    EXPECT_EQ(log.LogName(), u"Well 7"); // the configuration stays
+    EXPECT_EQ(log.LogName(), u"Well 7");  // the configuration stays
     std::uint32_t count = 0;
     EXPECT_EQ(log.GetNoteCount(count), kStatusNoNotes);
   }
@@ -600,34 +599,34 @@ TEST_P(LogTypes, SettingsOfTheOwnTypeOnly) {
   EXPECT_EQ(event_status, c.log_type == 6 ? kStatusOk : kStatusBadLogType);
 
   switch (c.log_type) {
-  case 1:
-  case 3:
-    EXPECT_EQ(linear.duration, c.duration);
-    EXPECT_EQ(linear.interval, c.log_type == 1 ? 30u : 1u);
-    break;
-  case 2:
-    EXPECT_EQ(average.setting_a, 12);
-    EXPECT_EQ(average.setting_b, 5);
-    EXPECT_EQ(average.setting_c, 600u);
-    EXPECT_EQ(average.duration, 3600u);
-    break;
-  case 5:
-    EXPECT_EQ(logarithmic.setting_a, 44u);
-    EXPECT_EQ(logarithmic.duration, 1800u);
-    break;
-  case 6:
-    EXPECT_EQ(event.setting_a, 1);
-    EXPECT_EQ(event.setting_b, 2);
-    EXPECT_EQ(event.setting_c, 3);
-    EXPECT_EQ(event.setting_d, 15u);
-    EXPECT_EQ(event.duration, 900u);
-    EXPECT_EQ(event.flag0, 1u); // bits 0 to 2 of the low byte of 0x0105
-    EXPECT_EQ(event.flag1, 0u);
-    EXPECT_EQ(event.flag2, 1u);
-    EXPECT_EQ(event.x, 1.5f);
-    EXPECT_EQ(event.y, -2.25f);
-    EXPECT_EQ(event.z, 8.0f);
-    break;
+    case 1:
+    case 3:
+      EXPECT_EQ(linear.duration, c.duration);
+      EXPECT_EQ(linear.interval, c.log_type == 1 ? 30u : 1u);
+      break;
+    case 2:
+      EXPECT_EQ(average.setting_a, 12);
+      EXPECT_EQ(average.setting_b, 5);
+      EXPECT_EQ(average.setting_c, 600u);
+      EXPECT_EQ(average.duration, 3600u);
+      break;
+    case 5:
+      EXPECT_EQ(logarithmic.setting_a, 44u);
+      EXPECT_EQ(logarithmic.duration, 1800u);
+      break;
+    case 6:
+      EXPECT_EQ(event.setting_a, 1);
+      EXPECT_EQ(event.setting_b, 2);
+      EXPECT_EQ(event.setting_c, 3);
+      EXPECT_EQ(event.setting_d, 15u);
+      EXPECT_EQ(event.duration, 900u);
+      EXPECT_EQ(event.flag0, 1u);  // bits 0 to 2 of the low byte of 0x0105
+      EXPECT_EQ(event.flag1, 0u);
+      EXPECT_EQ(event.flag2, 1u);
+      EXPECT_EQ(event.x, 1.5f);
+      EXPECT_EQ(event.y, -2.25f);
+      EXPECT_EQ(event.z, 8.0f);
+      break;
   }
   // Settings of other types come back zeroed.
   if (!is_linear) {
@@ -690,7 +689,8 @@ TEST_F(ReaderFiles, LoadUpgradesOldLogs) {
 
 TEST_F(ReaderFiles, LoadLeavesCurrentLogsAlone) {
   BinaryFields f = FullBinary();
-  f.configuration = ConfigurationWithTags({IntegerTagBytes(u"MetaVersion", 4, 1), TextTagBytes(u"GUID", u"abc")});
+  f.configuration =
+      ConfigurationWithTags({IntegerTagBytes(u"MetaVersion", 4, 1), TextTagBytes(u"GUID", u"abc")});
   CISLogFile log;
   ASSERT_EQ(log.Load(Wide(Write("new.wsl", BinaryFile(f))), 3), kStatusOk);
   EXPECT_EQ(log.Tags().size(), 2u);
@@ -739,4 +739,4 @@ TEST_F(ReaderFiles, QueriesNeverSeeAHalfLoadedLog) {
   EXPECT_TRUE(log.IsValid());
 }
 
-} // namespace
+}  // namespace

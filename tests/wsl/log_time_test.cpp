@@ -6,10 +6,10 @@ namespace wsl {
 namespace {
 
 SystemTime Make(int y, int mo, int dow, int d, int h, int mi, int s, int ms) {
-  return SystemTime{static_cast<std::uint16_t>(y),  static_cast<std::uint16_t>(mo),
+  return SystemTime{static_cast<std::uint16_t>(y),   static_cast<std::uint16_t>(mo),
                     static_cast<std::uint16_t>(dow), static_cast<std::uint16_t>(d),
-                    static_cast<std::uint16_t>(h),  static_cast<std::uint16_t>(mi),
-                    static_cast<std::uint16_t>(s),  static_cast<std::uint16_t>(ms)};
+                    static_cast<std::uint16_t>(h),   static_cast<std::uint16_t>(mi),
+                    static_cast<std::uint16_t>(s),   static_cast<std::uint16_t>(ms)};
 }
 
 struct ToCalendarCase {
@@ -21,7 +21,9 @@ struct ToCalendarCase {
 const ToCalendarCase kToCalendar[] = {
     {"epoch", {0, 0}, Make(1970, 1, 4, 1, 0, 0, 0, 0)},
     {"half second", {1577836799, 32768}, Make(2019, 12, 2, 31, 23, 59, 59, 500)},
-    {"fraction 65535 rounds up to the next second", {1577836798, 65535}, Make(2019, 12, 2, 31, 23, 59, 59, 0)},
+    {"fraction 65535 rounds up to the next second",
+     {1577836798, 65535},
+     Make(2019, 12, 2, 31, 23, 59, 59, 0)},
     {"one 65536th rounds to 0 ms", {100, 1}, Make(1970, 1, 4, 1, 0, 1, 40, 0)},
     {"33/65536 s is 0.5035 ms: rounds to 1 ms", {0, 33}, Make(1970, 1, 4, 1, 0, 0, 0, 1)},
     {"32/65536 s is 0.488 ms: rounds to 0 ms", {0, 32}, Make(1970, 1, 4, 1, 0, 0, 0, 0)},

@@ -43,7 +43,9 @@ struct NoteCase {
 };
 
 Bytes Kind(std::uint8_t kind, const Bytes& payload = {}) { return NoteBytes(kNoteTime, kind, payload); }
-Bytes Class(std::uint8_t note_class, const Bytes& payload) { return ClassNoteBytes(kNoteTime, note_class, payload); }
+Bytes Class(std::uint8_t note_class, const Bytes& payload) {
+  return ClassNoteBytes(kNoteTime, note_class, payload);
+}
 Bytes U16(std::uint16_t v) { return testing::U16Payload(v); }
 Bytes Value(std::uint32_t serial, float v) { return testing::SerialValuePayload(serial, v); }
 Bytes Download(std::uint16_t battery, std::uint16_t memory, const SystemTime& start, const SystemTime& stop,
@@ -98,24 +100,20 @@ std::vector<NoteCase> ClassCases() {
   using testing::SerialValuesPayload;
   using testing::SerialValueUnitsPayload;
   using testing::TextPayload;
-  const Bytes name_cut = BeWriter()
-                             .U16(10)
-                             .U16(20)
-                             .Calendar(kTime1970)
-                             .Calendar(kTime2020)
-                             .U16(100)
-                             .Units(u"AB")
-                             .Take();
+  const Bytes name_cut =
+      BeWriter().U16(10).U16(20).Calendar(kTime1970).Calendar(kTime2020).U16(100).Units(u"AB").Take();
   const Bytes old_form_note = NoteBytes(kNoteTime, 0, TextPayload(u"Hi"));
   return {
       {"UserNote", Class(0, TextPayload(u"Level reference initialized to: 1.5")), "",
        "User Note: \"Level reference initialized to: 1.5\""},
       {"UserNoteOldForm", old_form_note, "", "User Note: \"Hi\""},
       {"UserNoteOddLength", Class(0, Bytes{0x00, 0x48, 0x00, 0x69, 0x00}), "", "User Note: \"Hi\""},
-      {"UserNoteZeroUnitsDropped", Class(0, Bytes{0x00, 0x48, 0x00, 0x00, 0x00, 0x69}), "", "User Note: \"Hi\""},
+      {"UserNoteZeroUnitsDropped", Class(0, Bytes{0x00, 0x48, 0x00, 0x00, 0x00, 0x69}), "",
+       "User Note: \"Hi\""},
       {"UserNoteEmpty", Class(0, Bytes{}), "", "User Note: \"\""},
       {"UserNoteNonAscii", Class(0, TextPayload(u"Pegel \u00FCber 3 m")), "",
-       "User Note: \"Pegel \xC3\xBC" "ber 3 m\""},
+       "User Note: \"Pegel \xC3\xBC"
+       "ber 3 m\""},
       {"DownloadBoundsOnly", Class(1, Download(50, 25, kTime1970, kTime2020)), "",
        "Log Download - Used Battery: 50% Used Memory: 25%"},
       {"DownloadFull", Class(1, Download(80, 45, kStart, kStop, u"Well 7")), "",
@@ -145,7 +143,8 @@ std::vector<NoteCase> ClassCases() {
       {"CellOffsetNineBytes", Class(5, Bytes(9, 0)), "", "Note Error"},
       {"ReferenceTemperature", Class(6, Value(6, 25.0f)), "", "Sensor: 6 Reference Temperature: 25(C)"},
       {"Alpha", Class(7, Value(7, 0.0191f)), "", "Sensor: 7 Alpha: 0.0191"},
-      {"Beta", Class(8, SerialValuesPayload(8, {0.0f, 1.0f, -1.0f, 0.5f, 1.0e6f, 1.0e-5f, 3.14159274f, 100000.0f})),
+      {"Beta",
+       Class(8, SerialValuesPayload(8, {0.0f, 1.0f, -1.0f, 0.5f, 1.0e6f, 1.0e-5f, 3.14159274f, 100000.0f})),
        "", "Sensor: 8 Beta: 0 1 -1 0.5 1e+06 1e-05 3.14159 100000"},
       {"BetaSevenValues", Class(8, SerialValuesPayload(8, {1, 2, 3, 4, 5, 6, 7})), "", "Note Error"},
       {"CacheTimeout", Class(9, SerialU16Payload(9, 300)), "", "Sensor: 9 Cache Timeout: 300"},
@@ -158,19 +157,22 @@ std::vector<NoteCase> ClassCases() {
       {"LevelRefHeadPressure", Class(13, SerialValueUnitsPayload(13, 14.7f, 17)), "",
        "Sensor: 13 Level Reference Head Pressure: 14.7(PSI)"},
       {"LevelRefHeadPressureWrongLength", Class(13, Value(13, 14.7f)), "", "Note Error"},
-      {"RestoreFactoryLevel", Class(14, SerialPayload(77)), "", "Sensor: 77 Restore factory settings - Level"},
-      {"NewLevelReference", Class(15, NewLevelReferencePayload(42, 1.5f, 2.25f, 38, 14.7f, 0.125f, 17, 12.5f, 1)),
-       "",
+      {"RestoreFactoryLevel", Class(14, SerialPayload(77)), "",
+       "Sensor: 77 Restore factory settings - Level"},
+      {"NewLevelReference",
+       Class(15, NewLevelReferencePayload(42, 1.5f, 2.25f, 38, 14.7f, 0.125f, 17, 12.5f, 1)), "",
        "Sensor: 42 Set new reference: 1.5\nDepth: 2.25(ft)\nLevel Reference Head Pressure: 14.7(PSI)\n"
        "Zero Pressure Offset: 0.125(PSI)\nTemperature: 12.5(C)"},
       {"CalibrationExpired", Class(16, CalibrationExpiredPayload(7, {2013, 7, 4, 4, 10, 0, 0, 0})), "",
        "Sensor: 7 Factory calibration has expired.: 07/04/13 12:00:00"},
       {"CalibrationExpiredIgnoreDst", Class(16, CalibrationExpiredPayload(7, {2013, 7, 4, 4, 10, 0, 0, 0})),
        kIgnoreDst, "Sensor: 7 Factory calibration has expired.: 07/04/13 11:00:00"},
-      {"CalibrationExpiredNotUtcNorCustom", Class(16, CalibrationExpiredPayload(7, {2013, 7, 4, 4, 10, 0, 0, 0})),
-       std::string(kUseUtc) + "\r\n" + kCustom, "Sensor: 7 Factory calibration has expired.: 07/04/13 12:00:00"},
-      {"CalibrationExpiredInvalidDate", Class(16, CalibrationExpiredPayload(7, {2013, 0, 0, 4, 10, 0, 0, 0})), "",
-       "Sensor: 7 Factory calibration has expired.: "},
+      {"CalibrationExpiredNotUtcNorCustom",
+       Class(16, CalibrationExpiredPayload(7, {2013, 7, 4, 4, 10, 0, 0, 0})),
+       std::string(kUseUtc) + "\r\n" + kCustom,
+       "Sensor: 7 Factory calibration has expired.: 07/04/13 12:00:00"},
+      {"CalibrationExpiredInvalidDate", Class(16, CalibrationExpiredPayload(7, {2013, 0, 0, 4, 10, 0, 0, 0})),
+       "", "Sensor: 7 Factory calibration has expired.: "},
   };
 }
 

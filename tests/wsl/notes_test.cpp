@@ -45,7 +45,12 @@ TEST(DecodeNote, EveryKindAndForm) {
       // Bytes 8 and 9 are not 2 as a big-endian number: an old user note
       // whose text starts at offset 8.
       {"kind 0 old form", testing::NoteBytes(kTime, 0, text), 0, 0, 0, text},
-      {"kind 0 old form, bytes 02 00", testing::NoteBytes(kTime, 0, Bytes{2, 0, 0, 5}), 0, 0, 0, {2, 0, 0, 5}},
+      {"kind 0 old form, bytes 02 00",
+       testing::NoteBytes(kTime, 0, Bytes{2, 0, 0, 5}),
+       0,
+       0,
+       0,
+       {2, 0, 0, 5}},
       {"kind 0 without payload", testing::NoteBytes(kTime, 0, {}), 0, 0, 0, {}},
       {"kind 0 of 9 bytes", testing::NoteBytes(kTime, 0, Bytes{0}), 0, 0, 0, {0}},
       {"kind 0 marker without class", testing::NoteBytes(kTime, 0, Bytes{0, 2}), 0, 0, 0, {}},
@@ -117,8 +122,10 @@ TEST(NotesSection, Walk) {
       {"bad kind skipped, next read", testing::Concat({reset, kind12, disabled}), {3, 6}, 1},
       {"length byte 0 ends the list", testing::Concat({reset, Bytes{0}, online}), {3}, 0},
       {"zero padding after the notes", testing::Concat({online, Bytes(16, 0)}), {5}, 0},
-      {"last note runs past the section", testing::Concat({reset, testing::NoteBytes(kTime, 6, Bytes{0, 1}, 40)}),
-       {3}, 1},
+      {"last note runs past the section",
+       testing::Concat({reset, testing::NoteBytes(kTime, 6, Bytes{0, 1}, 40)}),
+       {3},
+       1},
       {"last note cut inside its header", testing::Concat({reset, Bytes{9, 0, 0}}), {3}, 1},
       {"a length-1 record steps one byte", testing::Concat({Bytes{1}, online}), {5}, 1},
   };
@@ -152,9 +159,9 @@ TEST(NotesSection, NoteRunningPastTheSectionIsNotReadBeyondIt) {
 }
 
 TEST(NotesSection, LoadFromBothLayouts) {
-  const Bytes section = testing::Concat(
-      {testing::NoteBytes(kTime, 8, testing::U16Payload(0xF010)),
-       testing::ClassNoteBytes(kTime, 12, testing::SerialValueUnitsPayload(5, 1.25f, 17))});
+  const Bytes section =
+      testing::Concat({testing::NoteBytes(kTime, 8, testing::U16Payload(0xF010)),
+                       testing::ClassNoteBytes(kTime, 12, testing::SerialValueUnitsPayload(5, 1.25f, 17))});
   testing::BinaryFields b;
   b.configuration = Bytes{0, 1};
   b.notes = section;

@@ -138,8 +138,8 @@ class StringOverride : public ::testing::TestWithParam<OverrideCase> {};
 TEST_P(StringOverride, Applies) {
   StringTable table = StringTable::BuiltIn();
   const std::string& file = GetParam().file;
-  ApplyStringOverrides(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()),
-                       table);
+  ApplyStringOverrides(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(file.data()), file.size()), table);
   EXPECT_EQ(Utf8(table.Lookup(GetParam().id)), GetParam().text);
 }
 
@@ -161,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideCase{"LatinLettersKeptInside", "10187\tNo\xC3\xBCte \xC3\xA9tage\n", 10187,
                      "No\xC3\xBCte \xC3\xA9tage"},
         OverrideCase{"LatinLetterTrimmedAtTheEnd", "10187\tcaf\xC3\xA9\n", 10187, "caf"},
-        OverrideCase{"OtherScriptsKept", "10187\t\xE6\xB3\xA8\xE8\xA8\x98\n", 10187, "\xE6\xB3\xA8\xE8\xA8\x98"},
+        OverrideCase{"OtherScriptsKept", "10187\t\xE6\xB3\xA8\xE8\xA8\x98\n", 10187,
+                     "\xE6\xB3\xA8\xE8\xA8\x98"},
         OverrideCase{"EmptyLinesSkipped", "\n\n\r\n10187\tRemark\n\n", 10187, "Remark"},
         OverrideCase{"LaterLineWins", "10187\tFirst\n10187\tSecond\n", 10187, "Second"},
         OverrideCase{"LeadingDigitsOnly", "10187abc\tRemark\n", 10187, "Remark"},
@@ -172,7 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideCase{"IdBelowTable", "9999\tRemark\n", 10000, "Date"},
         OverrideCase{"IdAboveTable", "10570\tRemark\n", 10569, "Factory calibration has expired."},
         OverrideCase{"FirstAndLastIds", "10000\tDatum\n10569\tExpired\n", 10569, "Expired"},
-        OverrideCase{"ByteOrderMark", "\xEF\xBB\xBF" "10000\tDatum\n", 10000, "Datum"},
+        OverrideCase{"ByteOrderMark",
+                     "\xEF\xBB\xBF"
+                     "10000\tDatum\n",
+                     10000, "Datum"},
         OverrideCase{"BrokenUtf8KeepsByteMeaning", "10187\tA\xC3(B\n", 10187, "A\xC3\x83(B"},
         OverrideCase{"TruncatedSequenceAtEnd", "10187\tAB\xE6\xB3", 10187, "AB"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -65,7 +65,9 @@ class RemoveAtEnd {
   std::string name_;
 };
 
-std::string block_name_of(pid_t pid) { return "LIMN_MEMORY_" + Num("%08llX", static_cast<unsigned long long>(pid)); }
+std::string block_name_of(pid_t pid) {
+  return "LIMN_MEMORY_" + Num("%08llX", static_cast<unsigned long long>(pid));
+}
 
 std::string read_all(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -103,7 +105,9 @@ std::optional<int> in_child(Body body) {
   return wait_bounded(pid);
 }
 
-std::string test_block_name(const char* tag) { return std::string("LIMN_TEST_end_") + tag + "_" + std::to_string(getpid()); }
+std::string test_block_name(const char* tag) {
+  return std::string("LIMN_TEST_end_") + tag + "_" + std::to_string(getpid());
+}
 
 class EndingSignal : public ::testing::TestWithParam<int> {};
 
@@ -126,7 +130,9 @@ TEST_P(EndingSignal, CreatorDiesOfItWithoutItsBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockOwner, EndingSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 TEST(BlockOwner, ExitWithTheOwnerStillAliveRemovesTheBlock) {
   const std::string name = test_block_name("exit");
@@ -195,7 +201,8 @@ class LiveAgent {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, dir.File("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, dir.File("stderr.txt").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults, empty;
@@ -210,7 +217,8 @@ class LiveAgent {
     // An ignored disposition survives exec: hand it down for the spawn only.
     std::vector<std::pair<int, struct sigaction>> saved;
     for (int s : ignored) {
-      struct sigaction ignore {}, old {};
+      struct sigaction ignore {
+      }, old{};
       ignore.sa_handler = SIG_IGN;
       ::sigaction(s, &ignore, &old);
       saved.emplace_back(s, old);
@@ -260,9 +268,12 @@ class LiveAgent {
   bool read_until(const std::string& marker) {
     const auto deadline = Clock::now() + kPatience;
     while (marker.empty() || out_.find(marker) == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0 || output_ < 0) return false;
-      struct pollfd p {output_, POLLIN, 0};
+      struct pollfd p {
+        output_, POLLIN, 0
+      };
       if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
       char buffer[4096];
       const ssize_t n = ::read(output_, buffer, sizeof buffer);
@@ -333,7 +344,8 @@ class AgentEnd : public ::testing::Test {
 void import_and_hold(LiveAgent& agent, const std::string& file, std::size_t bytes) {
   ASSERT_TRUE(agent.send(file + "\n"));
   ASSERT_TRUE(agent.read_until("END \n")) << agent.out();
-  EXPECT_NE(agent.out().find("DATA " + Num("%010llu", bytes / 24) + " " + agent.block_name() + "\n"), std::string::npos)
+  EXPECT_NE(agent.out().find("DATA " + Num("%010llu", bytes / 24) + " " + agent.block_name() + "\n"),
+            std::string::npos)
       << agent.out();
   EXPECT_EQ(block_size(agent.block_name()), static_cast<long long>(bytes));
 }
@@ -354,7 +366,9 @@ TEST_P(AgentSignal, WhileWaitingForTheKeyLeavesNoBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Agent, AgentSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 // Started with SIGHUP ignored (nohup): it stays ignored, the agent carries on
 // and ends as usual.
@@ -396,8 +410,9 @@ TEST_F(AgentEnd, ClosedOutputLeavesNoBlock) {
       EXPECT_EQ(WTERMSIG(*status), SIGPIPE);
     }
     // The block was there when the write failed, and is gone.
-    EXPECT_NE(agent.log().find("created file map " + block + " of " + std::to_string(data_bytes(large_)) + " B.\n"),
-              std::string::npos)
+    EXPECT_NE(
+        agent.log().find("created file map " + block + " of " + std::to_string(data_bytes(large_)) + " B.\n"),
+        std::string::npos)
         << agent.log();
     EXPECT_FALSE(block_exists(block)) << "SIGPIPE ignored: " << ignored;
   }
@@ -443,16 +458,17 @@ TEST_F(AgentEnd, StaleBlockUnderItsNameIsReplaced) {
 TEST(RequestLine, EachLineWholeOrRefused) {
   using wslagent::LineRead;
   const std::string text = std::string("abc\r\n") + "\n" + "\r\n" + "a\rb\n" + std::string(9, 'x') + "\n" +
-                           std::string(8, 'y') + "\r\n" + std::string(8, 'z') + "\r\r\n" + "n" + '\0' + "ul\n" +
-                           "last\r";
+                           std::string(8, 'y') + "\r\n" + std::string(8, 'z') + "\r\r\n" + "n" + '\0' +
+                           "ul\n" + "last\r";
   const struct {
     LineRead verdict;
     std::string line;
   } expected[] = {
-      {LineRead::kLine, "abc"},      {LineRead::kLine, ""},        {LineRead::kLine, ""},
-      {LineRead::kLine, "a\rb"},     {LineRead::kTooLong, ""},     {LineRead::kLine, std::string(8, 'y')},
-      {LineRead::kTooLong, ""},      {LineRead::kHasNul, std::string("n\0ul", 4)}, {LineRead::kLine, "last"},
-      {LineRead::kEnd, ""},
+      {LineRead::kLine, "abc"},  {LineRead::kLine, ""},
+      {LineRead::kLine, ""},     {LineRead::kLine, "a\rb"},
+      {LineRead::kTooLong, ""},  {LineRead::kLine, std::string(8, 'y')},
+      {LineRead::kTooLong, ""},  {LineRead::kHasNul, std::string("n\0ul", 4)},
+      {LineRead::kLine, "last"}, {LineRead::kEnd, ""},
   };
   std::string copy = text;
   const std::unique_ptr<FILE, int (*)(FILE*)> input(::fmemopen(copy.data(), copy.size(), "r"), std::fclose);
@@ -516,18 +532,24 @@ TEST_P(AgentName, WholeOrRefused) {
   EXPECT_EQ(WEXITSTATUS(*status), 0);
   const std::string log = agent.log();
   if (c.refusal == nullptr) {
-    EXPECT_NE(agent.out().find("DATA 0000000003 " + agent.block_name() + "\n"), std::string::npos) << agent.out();
+    EXPECT_NE(agent.out().find("DATA 0000000003 " + agent.block_name() + "\n"), std::string::npos)
+        << agent.out();
     // The only log there is, at the path given whole: the CR was not kept.
-    EXPECT_NE(agent.out().find("Downloaded " + std::to_string(data_bytes(described)) + " bytes"), std::string::npos);
+    EXPECT_NE(agent.out().find("Downloaded " + std::to_string(data_bytes(described)) + " bytes"),
+              std::string::npos);
   } else {
     EXPECT_EQ(agent.out().find("Downloaded"), std::string::npos) << agent.out();
-    EXPECT_NE(agent.out().find(std::string("File name:>> ") + c.refusal + "\n"), std::string::npos) << agent.out();
-    EXPECT_NE(log.find(std::string("Failed to import WSL file: ") + c.refusal + "\n"), std::string::npos) << log;
+    EXPECT_NE(agent.out().find(std::string("File name:>> ") + c.refusal + "\n"), std::string::npos)
+        << agent.out();
+    EXPECT_NE(log.find(std::string("Failed to import WSL file: ") + c.refusal + "\n"), std::string::npos)
+        << log;
     EXPECT_EQ(log.find("started importing"), std::string::npos) << log;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Agent, AgentName, ::testing::ValuesIn(kNameCases),
-                         [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<NameCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

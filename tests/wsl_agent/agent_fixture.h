@@ -94,8 +94,12 @@ inline std::vector<NoteSpec> AllNotes() {
     notes.push_back({std::move(bytes), std::move(text), t});
     t = (t < kJul2013) ? t + (kJul2013 - kJan2013) + 3600 : t - (kJul2013 - kJan2013) + 3600;
   };
-  auto cls = [&](std::uint8_t c, const w::Bytes& payload) { return w::ClassNoteBytes(LogTime{t, 0}, c, payload); };
-  auto kind = [&](std::uint8_t k, const w::Bytes& payload) { return w::NoteBytes(LogTime{t, 0}, k, payload); };
+  auto cls = [&](std::uint8_t c, const w::Bytes& payload) {
+    return w::ClassNoteBytes(LogTime{t, 0}, c, payload);
+  };
+  auto kind = [&](std::uint8_t k, const w::Bytes& payload) {
+    return w::NoteBytes(LogTime{t, 0}, k, payload);
+  };
 
   add(kind(0, w::TextPayload(u"Old style note")), "User Note: \"Old style note\"");
   add(cls(0, w::TextPayload(u"Calibrated in the field")), "User Note: \"Calibrated in the field\"");
@@ -108,9 +112,11 @@ inline std::vector<NoteSpec> AllNotes() {
   add(cls(5, w::SerialValuePayload(125, -0.25f)), "Sensor: 125 Cell Offset: -0.25");
   add(cls(6, w::SerialValuePayload(126, 25.0f)), "Sensor: 126 Reference Temperature: 25(C)");
   add(cls(7, w::SerialValuePayload(127, 0.0191f)), "Sensor: 127 Alpha: " + G(0.0191f));
-  add(cls(8, w::SerialValuesPayload(128, {1, 2, 3, 4, 5, 6, 7, 8.5f})), "Sensor: 128 Beta: 1 2 3 4 5 6 7 8.5");
+  add(cls(8, w::SerialValuesPayload(128, {1, 2, 3, 4, 5, 6, 7, 8.5f})),
+      "Sensor: 128 Beta: 1 2 3 4 5 6 7 8.5");
   add(cls(9, w::SerialU16Payload(129, 300)), "Sensor: 129 Cache Timeout: 300");
-  add(cls(10, w::SerialValuePayload(130, 0.999f)), "Sensor: 130 Dynamic Specific Gravity Factor: " + G(0.999f));
+  add(cls(10, w::SerialValuePayload(130, 0.999f)),
+      "Sensor: 130 Dynamic Specific Gravity Factor: " + G(0.999f));
   add(cls(11, w::SerialValuePayload(131, 1.025f)), "Sensor: 131 Specific Gravity: " + G(1.025f));
   add(cls(12, w::SerialValueUnitsPayload(132, 0.5f, 17)), "Sensor: 132 Zero Pressure Offset: 0.5(PSI)");
   add(cls(13, w::SerialValueUnitsPayload(133, 12.25f, 999)),
@@ -122,7 +128,7 @@ inline std::vector<NoteSpec> AllNotes() {
   const std::uint32_t expiry = kJul2013 + 14 * 86400 + 12 * 3600;  // 2013-07-15 12:00 UTC
   add(cls(16, w::CalibrationExpiredPayload(136, Calendar(expiry))),
       "Sensor: 136 Factory calibration has expired.: " + LocalText(expiry, true));
-  add(cls(5, w::Bytes(9, 0)), "Note Error");  // payload length does not match
+  add(cls(5, w::Bytes(9, 0)), "Note Error");                         // payload length does not match
   const std::uint32_t adjusted = kJan2013 + 31 * 86400 + 10 * 3600;  // 2013-02-01 10:00 UTC
   add(kind(1, w::TimePayload(LogTime{adjusted, 0})), "User Adjusted Time To: " + LocalText(adjusted, true));
   const std::uint32_t recovered = kJul2013 + 31 * 86400 + 10 * 3600;  // 2013-08-01 10:00 UTC
@@ -146,12 +152,20 @@ inline std::vector<NoteSpec> AllNotes() {
 
 inline std::vector<ChannelSpec> ThreeChannels() {
   return {
-      {{4, 4242, 2, 35}, "Pressure", "m", "Meters",
-       "30 PSI full-scale gauge pressure with level and temperature (21m/69ft)", 4242},
+      {{4, 4242, 2, 35},
+       "Pressure",
+       "m",
+       "Meters",
+       "30 PSI full-scale gauge pressure with level and temperature (21m/69ft)",
+       4242},
       // No sensor of its own: the logger's (id 5000, channel 0's serial).
       {{0, 0, 3, 38}, "Depth", "ft", "Feet", "Unknown Sensor ID", 4242},
-      {{42, 77, 27, 999}, "Unknown Parameter ID", "?", "Unknown Units ID",
-       "Optical dissolved oxygen with temperature.", 77},
+      {{42, 77, 27, 999},
+       "Unknown Parameter ID",
+       "?",
+       "Unknown Units ID",
+       "Optical dissolved oxygen with temperature.",
+       77},
   };
 }
 
@@ -183,7 +197,8 @@ inline std::vector<ScheduleSpec> Schedules() {
       {"steplinear_open_end", 4, w::StepScheduleBytes({{3600, 10}, {0, 60}}), "steplinear", 0, 0, 0, 0, 0},
       {"logarithmic", 5, w::LogarithmicScheduleBytes(172800, 30), "logarithmic", 30, 172800, 0, 0,
        kJan2013 + 172800},
-      {"event", 6, w::EventScheduleBytes(0, 900, 1, 2, 3, 0x0101, 0.5f, 1.5f, 2.5f), "event", 900, 0, 0, 0, 0},
+      {"event", 6, w::EventScheduleBytes(0, 900, 1, 2, 3, 0x0101, 0.5f, 1.5f, 2.5f), "event", 900, 0, 0, 0,
+       0},
   };
 }
 
@@ -348,8 +363,8 @@ inline std::vector<double> Matrix(const LogSpec& s) {
 // locale and folders inside `dir`; nothing is inherited from the test run.
 inline std::vector<std::string> AgentEnvironment(const std::string& dir) {
   const std::string config = dir + "/config";
-  return {std::string("TZ=") + kZone, "LC_ALL=C", "XDG_CONFIG_HOME=" + config,
-          "HOME=" + dir, "TMPDIR=" + dir, "PATH=/usr/bin:/bin"};
+  return {std::string("TZ=") + kZone, "LC_ALL=C", "XDG_CONFIG_HOME=" + config, "HOME=" + dir, "TMPDIR=" + dir,
+          "PATH=/usr/bin:/bin"};
 }
 
 // A null-terminated argv or envp over `texts`, which must outlive it.

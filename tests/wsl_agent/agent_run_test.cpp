@@ -92,7 +92,8 @@ AgentRun run_agent(const TempDir& dir, const std::vector<std::string>& args, con
     return run;
   }
   int status = 0;
-  if (!wait_bounded(pid, status)) ADD_FAILURE() << "agent still running after " << kAgentDeadline.count() << " s";
+  if (!wait_bounded(pid, status))
+    ADD_FAILURE() << "agent still running after " << kAgentDeadline.count() << " s";
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.out = read_all(out);
   run.err = read_all(err);
@@ -127,8 +128,8 @@ struct ImportCase {
 };
 
 std::string case_name(const ::testing::TestParamInfo<ImportCase>& info) {
-  return std::string(info.param.schedule.name) + (info.param.layout == Layout::kBinary ? "_binary" : "_text") +
-         info.param.variant;
+  return std::string(info.param.schedule.name) +
+         (info.param.layout == Layout::kBinary ? "_binary" : "_text") + info.param.variant;
 }
 
 void without_notes(LogSpec& s) { s.notes.clear(); }
@@ -187,7 +188,8 @@ TEST_P(AgentTestMode, RepliesWithTheWrittenValues) {
 
   const std::size_t bytes = (described.channels.size() + 1) * described.records.size() * 8;
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(lines[0], m, std::regex("Downloaded (\\d+) bytes to (LIMN_MEMORY_[0-9A-F]{8}) ")))
+  ASSERT_TRUE(
+      std::regex_match(lines[0], m, std::regex("Downloaded (\\d+) bytes to (LIMN_MEMORY_[0-9A-F]{8}) ")))
       << lines[0];
   EXPECT_EQ(m[1].str(), std::to_string(bytes));
   const std::string block = m[2].str();
@@ -202,7 +204,8 @@ TEST_P(AgentTestMode, RepliesWithTheWrittenValues) {
   // The block went with the program.
   EXPECT_FALSE(block_exists(block)) << block;
   EXPECT_NE(run.log.find("Starting In-Situ WSL file import test program. \n"), std::string::npos) << run.log;
-  EXPECT_NE(run.log.find("created file map " + block + " of " + std::to_string(bytes) + " B.\n"), std::string::npos)
+  EXPECT_NE(run.log.find("created file map " + block + " of " + std::to_string(bytes) + " B.\n"),
+            std::string::npos)
       << run.log;
   EXPECT_NE(run.log.find("End of In-Situ WSL file import test program. \n"), std::string::npos);
 }
@@ -268,7 +271,9 @@ TEST_P(AgentFailure, LoggedAndShownAfterTheKey) {
   ASSERT_EQ(rest.back(), '\n');
   const std::string message = rest.substr(3, rest.size() - 4);
   std::string pattern = GetParam().message;
-  if (pattern.find("%s") != std::string::npos) pattern.replace(pattern.find("%s"), 2, std::regex_replace(name, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"));
+  if (pattern.find("%s") != std::string::npos)
+    pattern.replace(pattern.find("%s"), 2,
+                    std::regex_replace(name, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"));
   EXPECT_TRUE(std::regex_match(message, std::regex(pattern))) << message;
   EXPECT_NE(run.log.find("Failed to import WSL file: " + message + "\n"), std::string::npos) << run.log;
   // No block is left behind, whatever the failure.
@@ -280,18 +285,19 @@ TEST_P(AgentFailure, LoggedAndShownAfterTheKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Agent, AgentFailure,
-    ::testing::Values(FailureCase{"missing", missing_file, "File '%s' not found\\."},
-                      FailureCase{"garbage", garbage_file, "Error -\\d+: unable to load log file\\."},
-                      // Nothing to share: a block of 0 bytes cannot be made.
-                      FailureCase{"no_data_section", log_without_data,
-                                  "CreateFileMapping\\(LIMN_MEMORY_[0-9A-F]{8}\\) failedFunction shared_memory\\(\\) "
-                                  "failed returning 22: Invalid argument.*"},
-                      FailureCase{"no_records", log_without_records,
-                                  "CreateFileMapping\\(LIMN_MEMORY_[0-9A-F]{8}\\) failedFunction shared_memory\\(\\) "
-                                  "failed returning 22: Invalid argument.*"},
-                      // Status 0x81020004: the file could not be opened as a log.
-                      FailureCase{"fifo", fifo_without_writer, "Error -2130575356: unable to load log file\\."},
-                      FailureCase{"dev_zero", dev_zero, "Error -2130575356: unable to load log file\\."}),
+    ::testing::Values(
+        FailureCase{"missing", missing_file, "File '%s' not found\\."},
+        FailureCase{"garbage", garbage_file, "Error -\\d+: unable to load log file\\."},
+        // Nothing to share: a block of 0 bytes cannot be made.
+        FailureCase{"no_data_section", log_without_data,
+                    "CreateFileMapping\\(LIMN_MEMORY_[0-9A-F]{8}\\) failedFunction shared_memory\\(\\) "
+                    "failed returning 22: Invalid argument.*"},
+        FailureCase{"no_records", log_without_records,
+                    "CreateFileMapping\\(LIMN_MEMORY_[0-9A-F]{8}\\) failedFunction shared_memory\\(\\) "
+                    "failed returning 22: Invalid argument.*"},
+        // Status 0x81020004: the file could not be opened as a log.
+        FailureCase{"fifo", fifo_without_writer, "Error -2130575356: unable to load log file\\."},
+        FailureCase{"dev_zero", dev_zero, "Error -2130575356: unable to load log file\\."}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST(AgentProgram, NoFileNameAtEndOfInput) {
@@ -324,7 +330,9 @@ TEST_P(AgentUsage, WrongArgumentCount) {
 INSTANTIATE_TEST_SUITE_P(Agent, AgentUsage,
                          ::testing::Values(UsageCase{"one", {"0"}}, UsageCase{"three", {"0", "1", "2"}},
                                            UsageCase{"four", {"a", "b", "c", "d"}}),
-                         [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<UsageCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(AgentProgram, ChildModeIsRefusedClearly) {
   TempDir dir;

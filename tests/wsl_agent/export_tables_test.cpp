@@ -18,20 +18,19 @@ struct IdText {
 
 class ModelTable : public ::testing::TestWithParam<IdText> {};
 TEST_P(ModelTable, NamesTheModel) { EXPECT_STREQ(model_name(GetParam().id), GetParam().text); }
-INSTANTIATE_TEST_SUITE_P(Export, ModelTable,
-                         ::testing::Values(IdText{1, "Level TROLL 500"}, IdText{2, "Level TROLL 700"},
-                                           IdText{3, "Baro TROLL 500"}, IdText{4, "Level TROLL 300"},
-                                           IdText{5, "Aqua TROLL 200"}, IdText{6, "Level TROLL 200"},
-                                           IdText{8, "Level TROLL 100"}, IdText{9, "Baro TROLL 100"},
-                                           IdText{10, "Aqua TROLL 100"}, IdText{12, "RDOS Pro"},
-                                           IdText{0, "Unknown, invalid, or reserved"},
-                                           IdText{7, "Unknown, invalid, or reserved"},
-                                           IdText{11, "Unknown, invalid, or reserved"},
-                                           IdText{13, "Unknown, invalid, or reserved"},
-                                           IdText{65535, "Unknown, invalid, or reserved"}));
+INSTANTIATE_TEST_SUITE_P(
+    Export, ModelTable,
+    ::testing::Values(IdText{1, "Level TROLL 500"}, IdText{2, "Level TROLL 700"}, IdText{3, "Baro TROLL 500"},
+                      IdText{4, "Level TROLL 300"}, IdText{5, "Aqua TROLL 200"}, IdText{6, "Level TROLL 200"},
+                      IdText{8, "Level TROLL 100"}, IdText{9, "Baro TROLL 100"}, IdText{10, "Aqua TROLL 100"},
+                      IdText{12, "RDOS Pro"}, IdText{0, "Unknown, invalid, or reserved"},
+                      IdText{7, "Unknown, invalid, or reserved"}, IdText{11, "Unknown, invalid, or reserved"},
+                      IdText{13, "Unknown, invalid, or reserved"},
+                      IdText{65535, "Unknown, invalid, or reserved"}));
 
 TEST(LogTypeTable, WordsAndInvalid) {
-  const char* words[] = {"invalid", "linear", "linearavg", "fastlinear", "steplinear", "logarithmic", "event", "count"};
+  const char* words[] = {"invalid",    "linear",      "linearavg", "fastlinear",
+                         "steplinear", "logarithmic", "event",     "count"};
   for (int type = 0; type <= 7; ++type) EXPECT_STREQ(log_type_word(type), words[type]) << type;
   EXPECT_STREQ(log_type_word(8), "invalid");
   EXPECT_STREQ(log_type_word(-1), "invalid");
@@ -63,10 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
     Export, UnitsTable,
     ::testing::Values(UnitsRow{0, " ", "None"}, UnitsRow{1, "C", "Celsius"}, UnitsRow{3, "K", "Kelvin"},
                       UnitsRow{17, "PSI", "Pounds per square inch"}, UnitsRow{20, "Bar", "bars"},
-                      UnitsRow{22, "mm Hg", "Millimeters of Mercury (0\xC2\xB0"
-                                            "C)"},
-                      UnitsRow{25, "in H2O", "Inches of water (4\xC2\xB0"
-                                             "C)"},
+                      UnitsRow{22, "mm Hg",
+                               "Millimeters of Mercury (0\xC2\xB0"
+                               "C)"},
+                      UnitsRow{25, "in H2O",
+                               "Inches of water (4\xC2\xB0"
+                               "C)"},
                       UnitsRow{35, "m", "Meters"}, UnitsRow{51, "sec", "Seconds"},
                       UnitsRow{118, "\xC2\xB5g/L", "micrograms per liter"},
                       UnitsRow{161, "\xC2\xB5V", "micro Volts"}, UnitsRow{163, "V ", "Volts"},
@@ -82,12 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
                       IdText{4, "30 PSI full-scale gauge pressure with level and temperature (21m/69ft)"},
                       IdText{5, "100 PSI full-scale gauge pressure with level and temperature (70m/231ft) "},
                       IdText{20, "Not Used"},
-                      IdText{23, "300 PSI full-scale absolute pressure with level, temperature, and conductivity "
-                                 "(200.7m/658.7ft)"},
+                      IdText{23,
+                             "300 PSI full-scale absolute pressure with level, temperature, and conductivity "
+                             "(200.7m/658.7ft)"},
                       IdText{35, "Conductivity and temperature"},
-                      IdText{42, "Optical dissolved oxygen with temperature."}, IdText{0, "Unknown Sensor ID"},
-                      IdText{36, "Unknown Sensor ID"}, IdText{41, "Unknown Sensor ID"},
-                      IdText{43, "Unknown Sensor ID"}, IdText{5000, "Unknown Sensor ID"}));
+                      IdText{42, "Optical dissolved oxygen with temperature."},
+                      IdText{0, "Unknown Sensor ID"}, IdText{36, "Unknown Sensor ID"},
+                      IdText{41, "Unknown Sensor ID"}, IdText{43, "Unknown Sensor ID"},
+                      IdText{5000, "Unknown Sensor ID"}));
 
 // Every table text fits the field it is copied into, except the unknown
 // model's text, which the 19-character device_id cuts.

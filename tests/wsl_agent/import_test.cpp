@@ -87,7 +87,7 @@ TEST_F(Import, TimeColumnInStandardTimeAllYear) {
   LogSpec described;
   described.schedule = Schedules()[0];
   described.records = {{LogTime{1262304000, 0}, 1262304000, {1, 2, 3}},   // 2010-01-01 00:00 UTC
-                  {LogTime{1277942400, 0}, 1277942400, {4, 5, 6}}};  // 2010-07-01 00:00 UTC
+                       {LogTime{1277942400, 0}, 1277942400, {4, 5, 6}}};  // 2010-07-01 00:00 UTC
   wslagent::ImportResult result;
   ASSERT_EQ(wslagent::import_log_file(Write(described, Layout::kText).c_str(), result), 0) << err_msg;
   limn::SharedBlock reader;
@@ -189,7 +189,8 @@ TEST_F(Import, CommentCutAtItsCapacity) {
   // 40 user notes of 120 characters: about 5,400 bytes of comment.
   const std::u16string text(120, u'x');
   for (int i = 0; i < 40; ++i) {
-    described.notes.push_back({w::ClassNoteBytes(LogTime{kJan2013 + 60u * i, 0}, 0, w::TextPayload(text)), "", 0});
+    described.notes.push_back(
+        {w::ClassNoteBytes(LogTime{kJan2013 + 60u * i, 0}, 0, w::TextPayload(text)), "", 0});
   }
   wslagent::ImportResult result;
   ASSERT_EQ(wslagent::import_log_file(Write(described, Layout::kBinary).c_str(), result), 0) << err_msg;

@@ -32,8 +32,10 @@ class ZoneAndLocale : public ::testing::Test {
     std::setlocale(LC_TIME, "C");
   }
   void TearDown() override {
-    if (had_tz_) setenv("TZ", old_tz_.c_str(), 1);
-    else unsetenv("TZ");
+    if (had_tz_)
+      setenv("TZ", old_tz_.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
 
@@ -79,7 +81,11 @@ ImportResult two_channel_result() {
   std::strcpy(d.comment, "01/01/10 01:00  first\n01/01/10 02:00  second\n");
   r.units.assign(3, wsl_unit{});
   r.units[0] = {1, "Days since Jan 1, 0 A.D.", "date", "Matlab serial date", "Date and Time", 0};
-  r.units[1] = {2, "Pressure", "m", "Meters", "30 PSI full-scale gauge pressure with level and temperature (21m/69ft)",
+  r.units[1] = {2,
+                "Pressure",
+                "m",
+                "Meters",
+                "30 PSI full-scale gauge pressure with level and temperature (21m/69ft)",
                 4242};
   r.units[2] = {3, "Temperature", "C", "Celsius", "Temperature", 7};
   r.size = 72;  // 3 records of 3 columns
@@ -99,7 +105,9 @@ TEST(Reply, TwoChannelsThreeRecords) {
       "DEVICE_INFO 07 \n"
       "DEVICE_INFO 08 linearavg\n"
       "DEVICE_INFO 09 Spring\n"
-      "DEVICE_INFO 10 " + double_hex(734139.0 + 1.0 / 24) + "\n"
+      "DEVICE_INFO 10 " +
+      double_hex(734139.0 + 1.0 / 24) +
+      "\n"
       "DEVICE_INFO 11 0000000000000000\n"
       "DEVICE_INFO 12 00003\n"
       "DEVICE_INFO 13 0000000060\n"
@@ -151,12 +159,12 @@ TEST_P(ReplyComment, OneLinePerCompleteCommentLine) {
   EXPECT_EQ(got, GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Export, ReplyComment,
-    ::testing::Values(CommentCase{"", {}}, CommentCase{"a\nb\n", {"a", "b"}},
-                      CommentCase{"a\nb without end", {"a"}}, CommentCase{"\n\nx\n", {"", "", "x"}},
-                      // A carriage return would cut the line at the reader.
-                      CommentCase{"a\r\n", {"a "}}));
+INSTANTIATE_TEST_SUITE_P(Export, ReplyComment,
+                         ::testing::Values(CommentCase{"", {}}, CommentCase{"a\nb\n", {"a", "b"}},
+                                           CommentCase{"a\nb without end", {"a"}},
+                                           CommentCase{"\n\nx\n", {"", "", "x"}},
+                                           // A carriage return would cut the line at the reader.
+                                           CommentCase{"a\r\n", {"a "}}));
 
 TEST(Reply, LineBreaksInTextsCannotForgeLines) {
   ImportResult r = two_channel_result();
@@ -197,8 +205,10 @@ struct HexCase {
 class DoubleHex : public ::testing::TestWithParam<HexCase> {};
 TEST_P(DoubleHex, LeastSignificantByteFirst) { EXPECT_EQ(double_hex(GetParam().value), GetParam().hex); }
 INSTANTIATE_TEST_SUITE_P(Export, DoubleHex,
-                         ::testing::Values(HexCase{52.0, "0000000000004A40"}, HexCase{0.0, "0000000000000000"},
-                                           HexCase{-1.0, "000000000000F0BF"}, HexCase{1.0 / 3, "555555555555D53F"},
+                         ::testing::Values(HexCase{52.0, "0000000000004A40"},
+                                           HexCase{0.0, "0000000000000000"},
+                                           HexCase{-1.0, "000000000000F0BF"},
+                                           HexCase{1.0 / 3, "555555555555D53F"},
                                            HexCase{719529.0, "0000000052F52541"}));
 
 struct CutCase {
@@ -230,9 +240,10 @@ TEST_P(TimeFormat, SecondsFieldRemoved) {
   EXPECT_EQ(time_format_without_seconds(GetParam().format), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Export, TimeFormat,
-                         ::testing::Values(FormatCase{"%H:%M:%S", "%H:%M"}, FormatCase{"%I:%M:%S %p", "%I:%M %p"},
-                                           FormatCase{"%T", "%H:%M"}, FormatCase{"%r", "%I:%M %p"},
-                                           FormatCase{"%H.%M.%S", "%H.%M"}, FormatCase{"%OH:%OM:%OS", "%OH:%OM"},
+                         ::testing::Values(FormatCase{"%H:%M:%S", "%H:%M"},
+                                           FormatCase{"%I:%M:%S %p", "%I:%M %p"}, FormatCase{"%T", "%H:%M"},
+                                           FormatCase{"%r", "%I:%M %p"}, FormatCase{"%H.%M.%S", "%H.%M"},
+                                           FormatCase{"%OH:%OM:%OS", "%OH:%OM"},
                                            FormatCase{"%p %l:%M:%S %Z", "%p %l:%M %Z"},
                                            FormatCase{"%H:%M", "%H:%M"}, FormatCase{"%%S", "%%S"}));
 

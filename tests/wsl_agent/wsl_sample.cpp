@@ -69,7 +69,8 @@ w::Bytes Data() {
 w::Bytes Notes() {
   return w::Concat({
       w::NoteBytes(LogTime{kStart - 3600, 0}, 3, {}),  // device reset
-      w::ClassNoteBytes(LogTime{kStart - 1200, 0}, 0, w::TextPayload(u"Installed at 6.2 m below the casing top")),
+      w::ClassNoteBytes(LogTime{kStart - 1200, 0}, 0,
+                        w::TextPayload(u"Installed at 6.2 m below the casing top")),
       w::NoteBytes(LogTime{kStart, 0}, 8, w::U16Payload(0xF010)),  // manual start command
   });
 }

@@ -18,42 +18,42 @@ bool LayoutAllowed(uint32_t log_type, uint16_t layout) {
 
 LogStatus DecodeSchedule(ByteStream &in, LogConfiguration &config) {
   switch (config.log_type) {
-  case kLogTypeLinear:
-  case kLogTypeFastLinear:
-    config.linear.duration = in.ReadU32();
-    config.linear.interval = in.ReadU32();
-    break;
-  case kLogTypeLinearAverage:
-    config.linear_average.duration = in.ReadU32();
-    config.linear_average.c = in.ReadU32();
-    config.linear_average.a = in.ReadU16();
-    config.linear_average.b = in.ReadU16();
-    break;
-  case kLogTypeStepLinear: {
-    const uint16_t count = in.ReadU16();
-    if (count > kMaxSteps) return kStatusBadLayout;
-    config.steps.resize(count);
-    for (StepSetting &step : config.steps) {
-      step.duration = in.ReadU32();
-      step.interval = in.ReadU32();
+    case kLogTypeLinear:
+    case kLogTypeFastLinear:
+      config.linear.duration = in.ReadU32();
+      config.linear.interval = in.ReadU32();
+      break;
+    case kLogTypeLinearAverage:
+      config.linear_average.duration = in.ReadU32();
+      config.linear_average.c = in.ReadU32();
+      config.linear_average.a = in.ReadU16();
+      config.linear_average.b = in.ReadU16();
+      break;
+    case kLogTypeStepLinear: {
+      const uint16_t count = in.ReadU16();
+      if (count > kMaxSteps) return kStatusBadLayout;
+      config.steps.resize(count);
+      for (StepSetting &step : config.steps) {
+        step.duration = in.ReadU32();
+        step.interval = in.ReadU32();
+      }
+      break;
     }
-    break;
-  }
-  case kLogTypeTrueLogarithmic:
-    config.logarithmic.duration = in.ReadU32();
-    config.logarithmic.a = in.ReadU32();
-    break;
-  case kLogTypeEvent:
-    config.event.duration = in.ReadU32();
-    config.event.d = in.ReadU32();
-    config.event.c = in.ReadU16();
-    config.event.a = in.ReadU16();
-    config.event.b = in.ReadU16();
-    config.event.flag_word = in.ReadU16();
-    config.event.x = in.ReadFloat();
-    config.event.y = in.ReadFloat();
-    config.event.z = in.ReadFloat();
-    break;
+    case kLogTypeTrueLogarithmic:
+      config.logarithmic.duration = in.ReadU32();
+      config.logarithmic.a = in.ReadU32();
+      break;
+    case kLogTypeEvent:
+      config.event.duration = in.ReadU32();
+      config.event.d = in.ReadU32();
+      config.event.c = in.ReadU16();
+      config.event.a = in.ReadU16();
+      config.event.b = in.ReadU16();
+      config.event.flag_word = in.ReadU16();
+      config.event.x = in.ReadFloat();
+      config.event.y = in.ReadFloat();
+      config.event.z = in.ReadFloat();
+      break;
   }
   return kStatusOk;
 }
@@ -61,36 +61,20 @@ LogStatus DecodeSchedule(ByteStream &in, LogConfiguration &config) {
 // Reads one tag's value by type; the length field matters only for text.
 void ReadTagValue(ByteStream &in, uint16_t length, MetaTag &tag) {
   switch (tag.type) {
-  case kMetaU8:
-  case kMetaI8:
-    tag.integer = in.ReadU8();
-    break;
-  case kMetaI16:
-  case kMetaU16:
-  case kMetaFlag16:
-    tag.integer = in.ReadU16();
-    break;
-  case kMetaI32:
-  case kMetaU32:
-  case kMetaValue32A:
-  case kMetaValue32B:
-    tag.integer = in.ReadU32();
-    break;
-  case kMetaFloat:
-    tag.single = in.ReadFloat();
-    break;
-  case kMetaDouble:
-    tag.real = in.ReadDouble();
-    break;
-  case kMetaText:
-    tag.text = in.ReadFixedText(length / 2);
-    break;
-  case kMetaDateTime:
-    tag.time = LogTimeToSystemTime(in.ReadLogTime());
-    break;
-  case kMetaGuid:
-    tag.guid = in.ReadGuid();
-    break;
+    case kMetaU8:
+    case kMetaI8: tag.integer = in.ReadU8(); break;
+    case kMetaI16:
+    case kMetaU16:
+    case kMetaFlag16: tag.integer = in.ReadU16(); break;
+    case kMetaI32:
+    case kMetaU32:
+    case kMetaValue32A:
+    case kMetaValue32B: tag.integer = in.ReadU32(); break;
+    case kMetaFloat: tag.single = in.ReadFloat(); break;
+    case kMetaDouble: tag.real = in.ReadDouble(); break;
+    case kMetaText: tag.text = in.ReadFixedText(length / 2); break;
+    case kMetaDateTime: tag.time = LogTimeToSystemTime(in.ReadLogTime()); break;
+    case kMetaGuid: tag.guid = in.ReadGuid(); break;
   }
 }
 
@@ -110,7 +94,7 @@ LogStatus DecodeTags(ByteStream &in, LogConfiguration &config) {
   return kStatusOk;
 }
 
-} // namespace
+}  // namespace
 
 MetaTag MetaTag::Integer(std::u16string name, uint16_t type, uint32_t value) {
   MetaTag tag;
@@ -182,23 +166,18 @@ LogStatus DecodeConfiguration(std::span<const uint8_t> bytes, LogConfiguration &
 
 uint32_t LogDuration(const LogConfiguration &config) {
   switch (config.log_type) {
-  case kLogTypeLinear:
-  case kLogTypeFastLinear:
-    return config.linear.duration;
-  case kLogTypeLinearAverage:
-    return config.linear_average.duration;
-  case kLogTypeTrueLogarithmic:
-    return config.logarithmic.duration;
-  case kLogTypeEvent:
-    return config.event.duration;
-  case kLogTypeStepLinear: {
-    if (config.steps.empty() || config.steps.back().duration == 0) return 0;
-    uint32_t total = 0;
-    for (const StepSetting &step : config.steps) total += step.duration;
-    return total;
-  }
-  default:
-    return 0;
+    case kLogTypeLinear:
+    case kLogTypeFastLinear: return config.linear.duration;
+    case kLogTypeLinearAverage: return config.linear_average.duration;
+    case kLogTypeTrueLogarithmic: return config.logarithmic.duration;
+    case kLogTypeEvent: return config.event.duration;
+    case kLogTypeStepLinear: {
+      if (config.steps.empty() || config.steps.back().duration == 0) return 0;
+      uint32_t total = 0;
+      for (const StepSetting &step : config.steps) total += step.duration;
+      return total;
+    }
+    default: return 0;
   }
 }
 
@@ -248,20 +227,16 @@ MetaTag MakeTag(int key_id, MetaTag value) {
 
 int32_t TagInteger(const MetaTag &tag) {
   switch (tag.type) {
-  case kMetaI16:
-    return static_cast<int16_t>(tag.integer);
-  case kMetaI8:
-    return static_cast<int8_t>(tag.integer);
-  case kMetaU8:
-  case kMetaU16:
-  case kMetaFlag16:
-  case kMetaI32:
-  case kMetaU32:
-  case kMetaValue32A:
-  case kMetaValue32B:
-    return static_cast<int32_t>(tag.integer);
-  default:
-    return 0;
+    case kMetaI16: return static_cast<int16_t>(tag.integer);
+    case kMetaI8: return static_cast<int8_t>(tag.integer);
+    case kMetaU8:
+    case kMetaU16:
+    case kMetaFlag16:
+    case kMetaI32:
+    case kMetaU32:
+    case kMetaValue32A:
+    case kMetaValue32B: return static_cast<int32_t>(tag.integer);
+    default: return 0;
   }
 }
 
@@ -286,11 +261,9 @@ std::u16string Numbered(const char *prefix, unsigned channel) {
 
 bool MentionsLevelReference(const std::u16string &text) {
   static const std::u16string_view kMarks[] = {u"Level reference initialized to:",
-                                               u"Existing level reference used:",
-                                               u"Level Reference Set To:"};
-  return std::any_of(std::begin(kMarks), std::end(kMarks), [&](std::u16string_view mark) {
-    return text.find(mark) != std::u16string::npos;
-  });
+                                               u"Existing level reference used:", u"Level Reference Set To:"};
+  return std::any_of(std::begin(kMarks), std::end(kMarks),
+                     [&](std::u16string_view mark) { return text.find(mark) != std::u16string::npos; });
 }
 
 // Moves an old-style tag's value under a catalogue key.
@@ -302,7 +275,7 @@ void RenameTag(std::vector<MetaTag> &tags, std::u16string_view old_name, int key
   RemoveTag(tags, old_name);
 }
 
-} // namespace
+}  // namespace
 
 void UpgradeMetaVersion(std::vector<MetaTag> &tags, const UpgradeInputs &in) {
   if (MetaVersion(tags) != 0 || in.channel_count == 0) return;
@@ -344,4 +317,4 @@ void UpgradeMetaVersion(std::vector<MetaTag> &tags, const UpgradeInputs &in) {
   }
 }
 
-} // namespace wsl
+}  // namespace wsl

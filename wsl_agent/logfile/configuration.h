@@ -32,7 +32,7 @@ enum LogType : uint32_t {
   kLogTypeEvent = 6,
 };
 
-inline constexpr uint32_t kMetaTagCheckWord = 0x4D544147; // 'MTAG'
+inline constexpr uint32_t kMetaTagCheckWord = 0x4D544147;  // 'MTAG'
 inline constexpr size_t kMaxSteps = 15;
 
 // Meta-tag value types as stored in the file.
@@ -95,23 +95,23 @@ struct LinearSchedule {
 };
 
 struct LinearAverageSchedule {
-  uint16_t a = 0; // averaging count
-  uint16_t b = 0; // sample interval
-  uint32_t c = 0; // log interval
+  uint16_t a = 0;  // averaging count
+  uint16_t b = 0;  // sample interval
+  uint32_t c = 0;  // log interval
   uint32_t duration = 0;
 };
 
 struct LogarithmicSchedule {
-  uint32_t a = 0; // log interval
+  uint32_t a = 0;  // log interval
   uint32_t duration = 0;
 };
 
 struct EventSchedule {
   uint16_t a = 0;
   uint16_t b = 0;
-  uint16_t flag_word = 0; // flags 0 to 2 are bits 0 to 2
+  uint16_t flag_word = 0;  // flags 0 to 2 are bits 0 to 2
   uint16_t c = 0;
-  uint32_t d = 0; // log interval
+  uint32_t d = 0;  // log interval
   uint32_t duration = 0;
   float x = 0.0f;
   float y = 0.0f;
@@ -178,13 +178,13 @@ struct UpgradeInputs {
   uint16_t device_type_id = 0;
   uint16_t firmware_revision = 0;
   uint16_t channel_count = 0;
-  std::vector<ChannelHeader> channels; // the headers that could be read
+  std::vector<ChannelHeader> channels;  // the headers that could be read
 };
 
 // Moves logs written before meta version 1 to version 1 (nothing happens
 // when MetaVersion is not 0 or the log has no channel).
 void UpgradeMetaVersion(std::vector<MetaTag> &tags, const UpgradeInputs &inputs);
 
-} // namespace wsl
+}  // namespace wsl
 
 #endif

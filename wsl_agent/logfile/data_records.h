@@ -125,7 +125,7 @@ struct DataPart {
   std::int64_t data_start = 0;  // first record's position, for on-demand reads
   DeviceHeader device;
   std::vector<ChannelHeader> channels;
-  RecordTable records;                   // load mode 3
+  RecordTable records;                    // load mode 3
   std::shared_ptr<LogFileSource> source;  // load mode 4; shared between copies
 
   void Clear() { *this = DataPart{}; }

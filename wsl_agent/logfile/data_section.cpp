@@ -56,8 +56,8 @@ LogStatus CheckRecordSize(std::uint16_t record_size, std::uint16_t channels) {
   return record_size == 0 || record_size < RecordBytes(channels) ? kStatusFail : kStatusOk;
 }
 
-LogStatus ComputeRecordCount(std::uint64_t section_length, std::uint16_t channels,
-                             std::uint16_t record_size, std::uint32_t& count) {
+LogStatus ComputeRecordCount(std::uint64_t section_length, std::uint16_t channels, std::uint16_t record_size,
+                             std::uint32_t& count) {
   count = 0;
   const std::uint64_t headers = kDataFixedSize + kChannelHeaderSize * std::uint64_t{channels};
   if (section_length < headers) return kStatusFail;
@@ -134,7 +134,8 @@ LogStatus LoadDataInMemory(LogFileSource& source, DataPart& out) {
   if (source.data_length_in_file() < length) return kStatusFail;
 
   std::vector<std::uint8_t> bytes;
-  LogStatus s = source.ReadData(static_cast<std::size_t>(std::min<std::uint64_t>(length, kDataFixedSize)), bytes);
+  LogStatus s =
+      source.ReadData(static_cast<std::size_t>(std::min<std::uint64_t>(length, kDataFixedSize)), bytes);
   if (Failed(s)) return s;
   if (Failed(s = DecodeDataHeader(bytes, out))) return s;
   const std::uint16_t n = out.channel_count;

@@ -30,8 +30,8 @@ LogStatus DecodeChannelHeaders(std::span<const std::uint8_t> bytes, std::uint16_
 LogStatus CheckRecordSize(std::uint16_t record_size, std::uint16_t channels);
 // (section length - 166 - 10n) / record size; kStatusFail when the section
 // is shorter than 166 + 10n or the record size is unusable.
-LogStatus ComputeRecordCount(std::uint64_t section_length, std::uint16_t channels,
-                             std::uint16_t record_size, std::uint32_t& count);
+LogStatus ComputeRecordCount(std::uint64_t section_length, std::uint16_t channels, std::uint16_t record_size,
+                             std::uint32_t& count);
 // One record from its bytes; values and status bytes missing at the end
 // read as 0.
 void DecodeRecord(std::span<const std::uint8_t> bytes, std::uint16_t channels, LogRecord& out);

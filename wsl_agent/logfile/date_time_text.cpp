@@ -84,8 +84,8 @@ std::u16string CustomTimeText(std::u16string_view pattern, const SystemTime& tim
   // The record's own day of the week names the day, as the system's
   // formatting takes it; only one out of range is replaced.
   if (time.wDayOfWeek <= 6) fields.tm_wday = time.wDayOfWeek;
-  std::u16string text = limn::utf8_to_utf16(limn::format_time_pattern(
-      limn::utf16_to_utf8(converted), fields, converted.size() + kCustomTextRoom));
+  std::u16string text = limn::utf8_to_utf16(
+      limn::format_time_pattern(limn::utf16_to_utf8(converted), fields, converted.size() + kCustomTextRoom));
   char millis[8];
   std::snprintf(millis, sizeof millis, "%03d", static_cast<int>(time.wMilliseconds));
   ReplaceAll(text, u"%lll", limn::utf8_to_utf16(millis));

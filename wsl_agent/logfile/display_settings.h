@@ -18,15 +18,15 @@ namespace wsl {
 inline constexpr std::string_view kDisplaySettingsKey = "Software\\InSitu\\WinSitu\\SystemSettings";
 
 struct DisplaySettings {
-  bool show_date_and_time = true;        // "ShowDateAndTime": date and time, else time only
-  bool two_cols_date_and_time = false;   // "TwoColsDateAndTime": list separator between them
-  bool use_utc = false;                  // "UseUTC": times stay in UTC
-  bool ignore_dst = false;               // "IgnoreDST": standard offset only
-  bool use_custom_time_format = false;   // "UseCustomTimeFormat"
-  std::u16string custom_date_format;     // "CustomDateFormat", else the locale's short date
-  std::u16string custom_time_format;     // "CustomTimeFormat", else the locale's time format
+  bool show_date_and_time = true;          // "ShowDateAndTime": date and time, else time only
+  bool two_cols_date_and_time = false;     // "TwoColsDateAndTime": list separator between them
+  bool use_utc = false;                    // "UseUTC": times stay in UTC
+  bool ignore_dst = false;                 // "IgnoreDST": standard offset only
+  bool use_custom_time_format = false;     // "UseCustomTimeFormat"
+  std::u16string custom_date_format;       // "CustomDateFormat", else the locale's short date
+  std::u16string custom_time_format;       // "CustomTimeFormat", else the locale's time format
   bool use_custom_list_separator = false;  // "UseCustomListSeparator"
-  std::u16string custom_list_separator;  // "CustomListSeparator", else the locale's
+  std::u16string custom_list_separator;    // "CustomListSeparator", else the locale's
 };
 
 // The settings from the current user's key (defaults where absent).

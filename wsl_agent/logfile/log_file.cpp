@@ -433,7 +433,7 @@ bool FetchRecord(const wsl::DataPart &data, const std::shared_ptr<std::mutex> &s
   return wsl::Succeeded(wsl::ReadRecord(data, record, out));
 }
 
-} // namespace
+}  // namespace
 
 wsl::LogStatus CISLogFile::GetRecordTime(std::uint32_t record, wsl::SystemTime &time) const {
   Guard guard(lock());
@@ -470,4 +470,4 @@ wsl::LogStatus CISLogFile::GetRecordValue(std::uint32_t record, std::uint16_t ch
   return wsl::kStatusOk;
 }
 
-} // namespace ISSystem
+}  // namespace ISSystem

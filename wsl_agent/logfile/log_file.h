@@ -22,7 +22,7 @@
 
 namespace ISSystem {
 
-inline constexpr std::uint32_t kLogCheckWord = 0x4C464944; // 'LFID'
+inline constexpr std::uint32_t kLogCheckWord = 0x4C464944;  // 'LFID'
 
 // Load modes of CISLogFile::Load.
 enum LoadMode : int {
@@ -50,7 +50,7 @@ class CISLogFileCfg {
   // configuration is cleared.
   wsl::LogStatus DecodeConfiguration(std::span<const std::uint8_t> bytes);
 
-  wsl::LogConfiguration Configuration() const; // a copy
+  wsl::LogConfiguration Configuration() const;  // a copy
   std::uint32_t LogType() const;
   std::u16string LogName() const;
   wsl::LogTime StartTime() const;
@@ -150,8 +150,7 @@ class CISLogFile : public CISLogFileDataAndCfg {
   wsl::LogStatus GetDeviceInfo(wsl::DeviceInfo &info) const;
   wsl::LogStatus GetChannelHeader(std::uint16_t index, wsl::ChannelHeader &header) const;
   wsl::LogStatus GetRecordTime(std::uint32_t record, wsl::SystemTime &time) const;
-  wsl::LogStatus GetRecordValue(std::uint32_t record, std::uint16_t channel,
-                                wsl::RecordValue &value) const;
+  wsl::LogStatus GetRecordValue(std::uint32_t record, std::uint16_t channel, wsl::RecordValue &value) const;
 
  private:
   wsl::LogStatus LoadLocked(const std::u16string &path, int mode);
@@ -168,4 +167,4 @@ class CISLogFile : public CISLogFileDataAndCfg {
   wsl::SystemTime file_time_{};
 };
 
-} // namespace ISSystem
+}  // namespace ISSystem

@@ -146,8 +146,8 @@ bool ScanHeaderLine(std::string_view line, int& version, int& size) {
   std::size_t p = 0;
   if (!ScanLiteral(line, p, "<Hdr>")) return false;
   while (p < line.size() && IsSpace(line[p])) ++p;
-  return ScanLiteral(line, p, "Version=") && ScanInt(line, p, version) &&
-         ScanLiteral(line, p, ",") && ScanLiteral(line, p, "Size=") && ScanInt(line, p, size);
+  return ScanLiteral(line, p, "Version=") && ScanInt(line, p, version) && ScanLiteral(line, p, ",") &&
+         ScanLiteral(line, p, "Size=") && ScanInt(line, p, size);
 }
 
 int HexValue(char c) {
@@ -393,8 +393,7 @@ LogStatus LogFileSource::ReadData(std::size_t n, std::vector<std::uint8_t>& out)
   return ReadSequential(data_, n, out);
 }
 
-LogStatus LogFileSource::ReadSequential(Section& section, std::size_t n,
-                                        std::vector<std::uint8_t>& out) {
+LogStatus LogFileSource::ReadSequential(Section& section, std::size_t n, std::vector<std::uint8_t>& out) {
   if (section.cursor < section.start) section.cursor = section.start;
   const std::uint64_t consumed = static_cast<std::uint64_t>(section.cursor - section.start);
   if (consumed > section.length || n > section.length - consumed) return kStatusFail;

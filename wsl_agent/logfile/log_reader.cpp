@@ -16,7 +16,7 @@ std::unique_ptr<ISSystem::CISLogFile> CreateLog() {
   }
 }
 
-} // namespace
+}  // namespace
 
 LogReader::LogReader() : log_(CreateLog()) {}
 
@@ -85,9 +85,8 @@ LogStatus LogReader::GetRecordTime(std::uint32_t record, SystemTime &time) const
   return log_ ? log_->GetRecordTime(record, time) : kStatusNoLogObject;
 }
 
-LogStatus LogReader::GetRecordValue(std::uint32_t record, std::uint16_t channel,
-                                    RecordValue &value) const {
+LogStatus LogReader::GetRecordValue(std::uint32_t record, std::uint16_t channel, RecordValue &value) const {
   return log_ ? log_->GetRecordValue(record, channel, value) : kStatusNoLogObject;
 }
 
-} // namespace wsl
+}  // namespace wsl

@@ -24,18 +24,18 @@ namespace wsl {
 
 struct LinearSettings {
   std::uint32_t interval = 0;
-  std::uint32_t duration = 0; // seconds; 0 = no scheduled stop
+  std::uint32_t duration = 0;  // seconds; 0 = no scheduled stop
 };
 
 struct LinearAverageSettings {
-  std::uint16_t setting_a = 0; // averaging count
-  std::uint16_t setting_b = 0; // sample interval
-  std::uint32_t setting_c = 0; // log interval
+  std::uint16_t setting_a = 0;  // averaging count
+  std::uint16_t setting_b = 0;  // sample interval
+  std::uint32_t setting_c = 0;  // log interval
   std::uint32_t duration = 0;
 };
 
 struct LogarithmicSettings {
-  std::uint32_t setting_a = 0; // log interval
+  std::uint32_t setting_a = 0;  // log interval
   std::uint32_t duration = 0;
 };
 
@@ -43,7 +43,7 @@ struct EventSettings {
   std::uint16_t setting_a = 0;
   std::uint16_t setting_b = 0;
   std::uint16_t setting_c = 0;
-  std::uint32_t setting_d = 0; // log interval
+  std::uint32_t setting_d = 0;  // log interval
   std::uint32_t duration = 0;
   std::uint32_t flag0 = 0;
   std::uint32_t flag1 = 0;
@@ -54,9 +54,9 @@ struct EventSettings {
 };
 
 struct LogNote {
-  std::uint32_t kind = 0; // 0 to 9
-  SystemTime time{};      // UTC
-  std::u16string text;    // the note rendered as text
+  std::uint32_t kind = 0;  // 0 to 9
+  SystemTime time{};       // UTC
+  std::u16string text;     // the note rendered as text
 };
 
 // The device's result record is the data section's device header
@@ -97,11 +97,11 @@ class LogReader {
   LogStatus GetStopTime(SystemTime &time) const;
 
   // Settings of the log's own type; kStatusBadLogType and zeros otherwise.
-  LogStatus GetLinearSettings(LinearSettings &settings) const;             // types 1, 3
-  LogStatus GetLinearAverageSettings(LinearAverageSettings &settings) const; // type 2
+  LogStatus GetLinearSettings(LinearSettings &settings) const;                // types 1, 3
+  LogStatus GetLinearAverageSettings(LinearAverageSettings &settings) const;  // type 2
   // Returns 1 (not 0) on success for type 5: test for negative.
   LogStatus GetLogarithmicSettings(LogarithmicSettings &settings) const;
-  LogStatus GetEventSettings(EventSettings &settings) const;               // type 6
+  LogStatus GetEventSettings(EventSettings &settings) const;  // type 6
 
   // kStatusNoNotes when the log has no notes.
   LogStatus GetNoteCount(std::uint32_t &count) const;
@@ -122,4 +122,4 @@ class LogReader {
   std::unique_ptr<ISSystem::CISLogFile> log_;
 };
 
-} // namespace wsl
+}  // namespace wsl

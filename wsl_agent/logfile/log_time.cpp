@@ -31,9 +31,7 @@ std::uint64_t LogTimeToFileTime(LogTime time) {
          kFileTime1970;
 }
 
-SystemTime LogTimeToSystemTime(LogTime time) {
-  return FileTimeToSystemTime(Clamp(LogTimeToFileTime(time)));
-}
+SystemTime LogTimeToSystemTime(LogTime time) { return FileTimeToSystemTime(Clamp(LogTimeToFileTime(time))); }
 
 LogTime SystemTimeToLogTime(const SystemTime& time) {
   std::uint64_t filetime = 0;
@@ -55,8 +53,8 @@ LogTime AddMilliseconds(LogTime time, std::int64_t milliseconds) {
   constexpr std::int64_t kMaxStep = 4'000'000'000'000;  // ms, > 2020 - 1970
   if (milliseconds > kMaxStep) milliseconds = kMaxStep;
   if (milliseconds < -kMaxStep) milliseconds = -kMaxStep;
-  std::int64_t sum = static_cast<std::int64_t>(filetime) +
-                     milliseconds * static_cast<std::int64_t>(kTicksPerMillisecond);
+  std::int64_t sum =
+      static_cast<std::int64_t>(filetime) + milliseconds * static_cast<std::int64_t>(kTicksPerMillisecond);
   if (sum < static_cast<std::int64_t>(kFileTime1970)) sum = kFileTime1970;
   if (sum > static_cast<std::int64_t>(kFileTime2020)) sum = kFileTime2020;
   return SystemTimeToLogTime(FileTimeToSystemTime(static_cast<std::uint64_t>(sum)));

@@ -6,32 +6,68 @@
 namespace wsl {
 namespace {
 
-const char *const kFixedNames[] = {
-    "Unknown", "MetaVersion", "DemoModeApp", "DeviceName", "LogFileNum",
-    "DeviceSerialNum", "DeviceTypeId", "FirmwareRev", "HardwareRev", "SiteName",
-    "SiteGUID", "CreatorUserName", "CreatorComputerName", "ApplicationName",
-    "ApplicationVer", "CreateDateTime", "LogGUID", "LogType",
-    "LevelMeasurementMode", "SpecificGravity", "LevelReferenceMode",
-    "RemindMeLater", "LevelReferenceVal", "LevelUnitId", "LevelRefDepthOfProbe",
-    "LevelRefPressureOffset", "LevelRefPressure", "LevelRefPressureUnitId",
-    "LevelRefTemp", "LevelRefTempUnitId", "EventSensorId", "EventParameterId",
-    "EventUnitsId", "EventSensorSerialNum", "BaroAdjustedValues", "LevelOffset",
-    "LevelRefHeadPressure", "DynamicSpecificGravityFactor", "TDSFactor",
-    "SpecCondMethod_KCellOffset", "SpecCondMethod_KCellConstant",
-    "SpecificConductivityMethod", "SpecCondCoeff_RefTemp", "SpecCondCoeff_Alpha",
-    "SpecCondCoeff_Beta0", "SpecCondCoeff_Beta1", "SpecCondCoeff_Beta2",
-    "SpecCondCoeff_Beta3", "SpecCondCoeff_Beta4", "SpecCondCoeff_Beta5",
-    "SpecCondCoeff_Beta6", "SpecCondCoeff_Beta7", "ValueCacheTimeOut",
-    "LogChannelCount"};
+const char *const kFixedNames[] = {"Unknown",
+                                   "MetaVersion",
+                                   "DemoModeApp",
+                                   "DeviceName",
+                                   "LogFileNum",
+                                   "DeviceSerialNum",
+                                   "DeviceTypeId",
+                                   "FirmwareRev",
+                                   "HardwareRev",
+                                   "SiteName",
+                                   "SiteGUID",
+                                   "CreatorUserName",
+                                   "CreatorComputerName",
+                                   "ApplicationName",
+                                   "ApplicationVer",
+                                   "CreateDateTime",
+                                   "LogGUID",
+                                   "LogType",
+                                   "LevelMeasurementMode",
+                                   "SpecificGravity",
+                                   "LevelReferenceMode",
+                                   "RemindMeLater",
+                                   "LevelReferenceVal",
+                                   "LevelUnitId",
+                                   "LevelRefDepthOfProbe",
+                                   "LevelRefPressureOffset",
+                                   "LevelRefPressure",
+                                   "LevelRefPressureUnitId",
+                                   "LevelRefTemp",
+                                   "LevelRefTempUnitId",
+                                   "EventSensorId",
+                                   "EventParameterId",
+                                   "EventUnitsId",
+                                   "EventSensorSerialNum",
+                                   "BaroAdjustedValues",
+                                   "LevelOffset",
+                                   "LevelRefHeadPressure",
+                                   "DynamicSpecificGravityFactor",
+                                   "TDSFactor",
+                                   "SpecCondMethod_KCellOffset",
+                                   "SpecCondMethod_KCellConstant",
+                                   "SpecificConductivityMethod",
+                                   "SpecCondCoeff_RefTemp",
+                                   "SpecCondCoeff_Alpha",
+                                   "SpecCondCoeff_Beta0",
+                                   "SpecCondCoeff_Beta1",
+                                   "SpecCondCoeff_Beta2",
+                                   "SpecCondCoeff_Beta3",
+                                   "SpecCondCoeff_Beta4",
+                                   "SpecCondCoeff_Beta5",
+                                   "SpecCondCoeff_Beta6",
+                                   "SpecCondCoeff_Beta7",
+                                   "ValueCacheTimeOut",
+                                   "LogChannelCount"};
 static_assert(std::size(kFixedNames) == kKeyFirstChannel);
 
-const char *const kChannelKeyNames[] = {"SensorConnection", "SensorId", "ParameterNumber",
-                                        "ParameterId", "UnitsId"};
+const char *const kChannelKeyNames[] = {"SensorConnection", "SensorId", "ParameterNumber", "ParameterId",
+                                        "UnitsId"};
 
-const char *const kTrailingNames[] = {"VHermit_PumpTestId", "VHermit_PumpTestName",
-                                      "VHermit_HermitId", "VHermit_HermitName"};
-static_assert(kKeyFirstChannel + 5 * kCatalogueChannels + std::size(kTrailingNames) ==
-              kMetaKeyCount);
+const char *const kTrailingNames[] = {"VHermit_PumpTestId", "VHermit_PumpTestName", "VHermit_HermitId",
+                                      "VHermit_HermitName"};
+static_assert(kKeyFirstChannel + 5 * kCatalogueChannels + std::size(kTrailingNames) == kMetaKeyCount);
 
 std::u16string Widen(const std::string &ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
@@ -52,7 +88,7 @@ const std::array<std::u16string, kMetaKeyCount> &Catalogue() {
 
 char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c; }
 
-} // namespace
+}  // namespace
 
 const std::u16string &MetaKeyName(int key_id) {
   if (key_id < 0 || key_id >= kMetaKeyCount) key_id = kKeyUnknown;
@@ -73,4 +109,4 @@ bool SameTagName(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-} // namespace wsl
+}  // namespace wsl

@@ -24,7 +24,7 @@ enum MetaKey : int {
   kKeyCreateDateTime = 15,
   kKeyLogGuid = 16,
   kKeyLogChannelCount = 53,
-  kKeyFirstChannel = 54, // "CH0 SensorConnection"; five keys per channel
+  kKeyFirstChannel = 54,  // "CH0 SensorConnection"; five keys per channel
 };
 
 // Offsets within a channel's five keys.
@@ -51,6 +51,6 @@ int KeyIdOfName(std::u16string_view name);
 // the logger writes are ASCII).
 bool SameTagName(std::u16string_view a, std::u16string_view b);
 
-} // namespace wsl
+}  // namespace wsl
 
 #endif

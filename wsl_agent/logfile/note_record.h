@@ -23,9 +23,9 @@ inline constexpr std::uint32_t kNoteMaxClass = 16;
 
 // Note kinds.
 enum NoteKind : std::uint32_t {
-  kNoteSensorOrLog = 0,     // by class
-  kNoteUserClockSet = 1,    // payload: LogTime, the new time
-  kNoteFaultClockSet = 2,   // payload: LogTime, the new time
+  kNoteSensorOrLog = 0,    // by class
+  kNoteUserClockSet = 1,   // payload: LogTime, the new time
+  kNoteFaultClockSet = 2,  // payload: LogTime, the new time
   kNoteDeviceReset = 3,
   kNoteDeviceOffline = 4,
   kNoteDeviceOnline = 5,
@@ -37,23 +37,23 @@ enum NoteKind : std::uint32_t {
 
 // Kind-0 classes, with the exact payload length each needs to render.
 enum NoteClass : std::uint32_t {
-  kClassUserNote = 0,                 // any: UTF-16 text, length / 2 units
-  kClassLogDownload = 1,              // >= 38
-  kClassTdsFactor = 2,                // 8: serial, value
+  kClassUserNote = 0,     // any: UTF-16 text, length / 2 units
+  kClassLogDownload = 1,  // >= 38
+  kClassTdsFactor = 2,    // 8: serial, value
   kClassNoRendering = 3,
-  kClassCellConstant = 4,             // 8
-  kClassCellOffset = 5,               // 8
-  kClassReferenceTemperature = 6,     // 8
-  kClassAlpha = 7,                    // 8
-  kClassBeta = 8,                     // 36: serial, eight values
-  kClassCacheTimeout = 9,             // 6: serial, u16
-  kClassDynamicSgFactor = 10,         // 8
-  kClassSpecificGravity = 11,         // 8
-  kClassZeroPressureOffset = 12,      // 10: serial, value, u16 units
-  kClassLevelRefHeadPressure = 13,    // 10
-  kClassRestoreFactoryLevel = 14,     // 4: serial
-  kClassNewLevelReference = 15,       // 30
-  kClassCalibrationExpired = 16,      // 20: serial, SYSTEMTIME (8 x u16 BE)
+  kClassCellConstant = 4,           // 8
+  kClassCellOffset = 5,             // 8
+  kClassReferenceTemperature = 6,   // 8
+  kClassAlpha = 7,                  // 8
+  kClassBeta = 8,                   // 36: serial, eight values
+  kClassCacheTimeout = 9,           // 6: serial, u16
+  kClassDynamicSgFactor = 10,       // 8
+  kClassSpecificGravity = 11,       // 8
+  kClassZeroPressureOffset = 12,    // 10: serial, value, u16 units
+  kClassLevelRefHeadPressure = 13,  // 10
+  kClassRestoreFactoryLevel = 14,   // 4: serial
+  kClassNewLevelReference = 15,     // 30
+  kClassCalibrationExpired = 16,    // 20: serial, SYSTEMTIME (8 x u16 BE)
 };
 
 struct NoteRecord {

@@ -29,8 +29,8 @@ std::u16string Unsigned(std::uint32_t v) { return Ascii(std::to_string(v)); }
 // printf's %g of the value widened to double, in the C locale.
 std::u16string G(float value) {
   char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
-                                 std::chars_format::general, 6);
+  auto [end, ec] =
+      std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::general, 6);
   if (ec != std::errc()) return std::u16string();
   return Ascii(std::string_view(buf, static_cast<std::size_t>(end - buf)));
 }
@@ -139,7 +139,8 @@ std::u16string ClassText(const NoteRecord& note, const DisplaySettings& settings
     }
     case kClassCalibrationExpired: {
       const SystemTime date = ReadSystemTime(in);
-      return SensorLabel(serial, kStrCalibrationExpired) + LocalDefaultDateTimeText(date, settings.ignore_dst);
+      return SensorLabel(serial, kStrCalibrationExpired) +
+             LocalDefaultDateTimeText(date, settings.ignore_dst);
     }
     default: return error;
   }

@@ -1,6 +1,5 @@
 #include "notes.h"
 
-
 #include "byte_stream.h"
 
 namespace wsl {
@@ -31,8 +30,7 @@ LogStatus DecodeNote(std::span<const std::uint8_t> bytes, NoteRecord& out) {
   return kStatusOk;
 }
 
-std::size_t DecodeNotesSection(std::span<const std::uint8_t> section,
-                               std::vector<NoteRecord>& notes) {
+std::size_t DecodeNotesSection(std::span<const std::uint8_t> section, std::vector<NoteRecord>& notes) {
   std::size_t skipped = 0;
   std::size_t pos = 0;
   while (pos < section.size()) {

@@ -23,8 +23,7 @@ LogStatus DecodeNote(std::span<const std::uint8_t> bytes, NoteRecord& out);
 // to notes; malformed records are skipped. A record whose length runs past
 // the end of the section is dropped and ends the run. Returns the number
 // of records skipped.
-std::size_t DecodeNotesSection(std::span<const std::uint8_t> section,
-                               std::vector<NoteRecord>& notes);
+std::size_t DecodeNotesSection(std::span<const std::uint8_t> section, std::vector<NoteRecord>& notes);
 
 // Reads the notes section from an open source (its whole stated length) and
 // decodes it into notes (cleared first). The status is that of the read.

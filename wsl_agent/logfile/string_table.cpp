@@ -713,7 +713,8 @@ bool ApplyStringOverrideFile(const std::string& path, StringTable& table) {
   if (table.empty()) return false;
   const limn::RegularFile file = limn::open_regular(path.c_str());
   if (!file) return false;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min<std::uint64_t>(file.size, kStringOverrideLimit)));
+  std::vector<std::uint8_t> bytes(
+      static_cast<std::size_t>(std::min<std::uint64_t>(file.size, kStringOverrideLimit)));
   const std::optional<std::size_t> got = limn::read_at(file.fd.get(), 0, bytes.data(), bytes.size());
   if (!got) return false;
   bytes.resize(*got);

@@ -22,7 +22,7 @@ namespace limn {
 namespace byte_order_detail {
 
 template <typename T>
-concept Word = std::is_unsigned_v<T> && (sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
+concept Word = std::is_unsigned_v<T> &&(sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
 
 template <Word T>
 constexpr T load_le(const std::uint8_t* p) {
@@ -45,7 +45,8 @@ constexpr void store_le(std::uint8_t* p, T v) {
 
 template <Word T>
 constexpr void store_be(std::uint8_t* p, T v) {
-  for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * (sizeof(T) - 1 - i)));
+  for (std::size_t i = 0; i < sizeof(T); ++i)
+    p[i] = static_cast<std::uint8_t>(v >> (8 * (sizeof(T) - 1 - i)));
 }
 
 // The field of n bytes at `at`, which the caller has found inside `bytes`.
@@ -58,15 +59,27 @@ constexpr const std::uint8_t* field(std::span<const std::uint8_t> bytes, std::si
 
 // ---- loads from a pointer ----
 
-constexpr std::uint16_t load_le16(const std::uint8_t* p) { return byte_order_detail::load_le<std::uint16_t>(p); }
-constexpr std::uint32_t load_le32(const std::uint8_t* p) { return byte_order_detail::load_le<std::uint32_t>(p); }
-constexpr std::uint64_t load_le64(const std::uint8_t* p) { return byte_order_detail::load_le<std::uint64_t>(p); }
+constexpr std::uint16_t load_le16(const std::uint8_t* p) {
+  return byte_order_detail::load_le<std::uint16_t>(p);
+}
+constexpr std::uint32_t load_le32(const std::uint8_t* p) {
+  return byte_order_detail::load_le<std::uint32_t>(p);
+}
+constexpr std::uint64_t load_le64(const std::uint8_t* p) {
+  return byte_order_detail::load_le<std::uint64_t>(p);
+}
 constexpr float load_le_f32(const std::uint8_t* p) { return std::bit_cast<float>(load_le32(p)); }
 constexpr double load_le_f64(const std::uint8_t* p) { return std::bit_cast<double>(load_le64(p)); }
 
-constexpr std::uint16_t load_be16(const std::uint8_t* p) { return byte_order_detail::load_be<std::uint16_t>(p); }
-constexpr std::uint32_t load_be32(const std::uint8_t* p) { return byte_order_detail::load_be<std::uint32_t>(p); }
-constexpr std::uint64_t load_be64(const std::uint8_t* p) { return byte_order_detail::load_be<std::uint64_t>(p); }
+constexpr std::uint16_t load_be16(const std::uint8_t* p) {
+  return byte_order_detail::load_be<std::uint16_t>(p);
+}
+constexpr std::uint32_t load_be32(const std::uint8_t* p) {
+  return byte_order_detail::load_be<std::uint32_t>(p);
+}
+constexpr std::uint64_t load_be64(const std::uint8_t* p) {
+  return byte_order_detail::load_be<std::uint64_t>(p);
+}
 constexpr float load_be_f32(const std::uint8_t* p) { return std::bit_cast<float>(load_be32(p)); }
 constexpr double load_be_f64(const std::uint8_t* p) { return std::bit_cast<double>(load_be64(p)); }
 

@@ -66,11 +66,14 @@ constexpr bool valid_calendar_time(const CalendarTime& t) {
 }
 
 // Day of the week (0 Sunday) of the record's date.
-constexpr int weekday_of(const CalendarTime& t) { return weekday_of_day(days_from_civil(t.wYear, t.wMonth, t.wDay)); }
+constexpr int weekday_of(const CalendarTime& t) {
+  return weekday_of_day(days_from_civil(t.wYear, t.wMonth, t.wDay));
+}
 
 // Seconds since 1970-01-01 00:00:00 of the fields (milliseconds dropped).
 constexpr std::int64_t seconds_of(const CalendarTime& t) {
-  return days_from_civil(t.wYear, t.wMonth, t.wDay) * kSecondsPerDay + t.wHour * 3600 + t.wMinute * 60 + t.wSecond;
+  return days_from_civil(t.wYear, t.wMonth, t.wDay) * kSecondsPerDay + t.wHour * 3600 + t.wMinute * 60 +
+         t.wSecond;
 }
 
 // The calendar time `seconds` after 1970-01-01 00:00:00, with the given
@@ -113,14 +116,11 @@ inline std::tm tm_of(const CalendarTime& t) {
 // The record of a normalised broken-down time (as localtime_r and gmtime_r
 // give it), with the given milliseconds.
 inline CalendarTime calendar_of_tm(const std::tm& tm, std::uint16_t milliseconds = 0) {
-  return CalendarTime{static_cast<std::uint16_t>(tm.tm_year + 1900),
-                      static_cast<std::uint16_t>(tm.tm_mon + 1),
-                      static_cast<std::uint16_t>(tm.tm_wday),
-                      static_cast<std::uint16_t>(tm.tm_mday),
-                      static_cast<std::uint16_t>(tm.tm_hour),
-                      static_cast<std::uint16_t>(tm.tm_min),
-                      static_cast<std::uint16_t>(tm.tm_sec),
-                      milliseconds};
+  return CalendarTime{
+      static_cast<std::uint16_t>(tm.tm_year + 1900), static_cast<std::uint16_t>(tm.tm_mon + 1),
+      static_cast<std::uint16_t>(tm.tm_wday),        static_cast<std::uint16_t>(tm.tm_mday),
+      static_cast<std::uint16_t>(tm.tm_hour),        static_cast<std::uint16_t>(tm.tm_min),
+      static_cast<std::uint16_t>(tm.tm_sec),         milliseconds};
 }
 
 }  // namespace limn

@@ -84,7 +84,9 @@ struct AgentStatus {
   AgentState state = AgentState::kNone;
   int code = 0;  // exit status (kExited) or signal number (kKilled)
 
-  bool ended() const { return state == AgentState::kExited || state == AgentState::kKilled || state == AgentState::kLost; }
+  bool ended() const {
+    return state == AgentState::kExited || state == AgentState::kKilled || state == AgentState::kLost;
+  }
   // The number a log shows for an ended agent ("%04x"): the exit status;
   // 128 + the signal number for a signal, as a shell shows it; -1 when lost.
   int exit_code() const;
@@ -171,10 +173,10 @@ class ChildLink {
   };
   using Stream = std::unique_ptr<FILE, StreamCloser>;
 
-  Stream to_agent_;    // module's write end of the request pipe
-  Stream from_agent_;  // module's read end of the reply pipe
-  UniqueFd agent_in_;  // agent's read end of the request pipe, until it is started
-  UniqueFd agent_out_; // agent's write end of the reply pipe, until it is started
+  Stream to_agent_;     // module's write end of the request pipe
+  Stream from_agent_;   // module's read end of the reply pipe
+  UniqueFd agent_in_;   // agent's read end of the request pipe, until it is started
+  UniqueFd agent_out_;  // agent's write end of the reply pipe, until it is started
   pid_t pid_ = 0;
   AgentStatus status_;
 };

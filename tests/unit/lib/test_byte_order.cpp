@@ -32,12 +32,14 @@ struct WordCase {
 };
 
 // Top bits set in every width, so a sign extension or a lost byte shows.
-constexpr std::array<std::uint8_t, 11> kField = {0x00, 0xFF, 0x80, 0x01, 0x7F, 0xFE, 0x10, 0x20, 0xC3, 0x3C, 0x99};
+constexpr std::array<std::uint8_t, 11> kField = {0x00, 0xFF, 0x80, 0x01, 0x7F, 0xFE,
+                                                 0x10, 0x20, 0xC3, 0x3C, 0x99};
 
 const WordCase kWords[] = {
     {"at start", 0, 0xFF00, 0x00FF, 0x0180FF00u, 0x00FF8001u, 0x2010FE7F0180FF00ull, 0x00FF80017FFE1020ull},
     {"odd offset", 1, 0x80FF, 0xFF80, 0x7F0180FFu, 0xFF80017Fu, 0xC32010FE7F0180FFull, 0xFF80017FFE1020C3ull},
-    {"last 8 bytes", 3, 0x7F01, 0x017F, 0x10FE7F01u, 0x017FFE10u, 0x993CC32010FE7F01ull, 0x017FFE1020C33C99ull},
+    {"last 8 bytes", 3, 0x7F01, 0x017F, 0x10FE7F01u, 0x017FFE10u, 0x993CC32010FE7F01ull,
+     0x017FFE1020C33C99ull},
 };
 
 TEST(ByteOrder, LoadsEveryWidthInBothOrders) {
@@ -86,25 +88,45 @@ TEST(ByteOrder, StoresOnlyTheirFieldAndRoundTrip) {
     bool (*loads_back)(const std::uint8_t *);
   };
   const StoreCase cases[] = {
-      {"le16", [](std::uint8_t *p) { limn::store_le16(p, 0xBEEF); }, {0xEF, 0xBE},
+      {"le16",
+       [](std::uint8_t *p) { limn::store_le16(p, 0xBEEF); },
+       {0xEF, 0xBE},
        [](const std::uint8_t *p) { return limn::load_le16(p) == 0xBEEF; }},
-      {"be16", [](std::uint8_t *p) { limn::store_be16(p, 0xBEEF); }, {0xBE, 0xEF},
+      {"be16",
+       [](std::uint8_t *p) { limn::store_be16(p, 0xBEEF); },
+       {0xBE, 0xEF},
        [](const std::uint8_t *p) { return limn::load_be16(p) == 0xBEEF; }},
-      {"le32", [](std::uint8_t *p) { limn::store_le32(p, 0x89ABCDEFu); }, {0xEF, 0xCD, 0xAB, 0x89},
+      {"le32",
+       [](std::uint8_t *p) { limn::store_le32(p, 0x89ABCDEFu); },
+       {0xEF, 0xCD, 0xAB, 0x89},
        [](const std::uint8_t *p) { return limn::load_le32(p) == 0x89ABCDEFu; }},
-      {"be32", [](std::uint8_t *p) { limn::store_be32(p, 0x89ABCDEFu); }, {0x89, 0xAB, 0xCD, 0xEF},
+      {"be32",
+       [](std::uint8_t *p) { limn::store_be32(p, 0x89ABCDEFu); },
+       {0x89, 0xAB, 0xCD, 0xEF},
        [](const std::uint8_t *p) { return limn::load_be32(p) == 0x89ABCDEFu; }},
-      {"le64", [](std::uint8_t *p) { limn::store_le64(p, 0x8000000000000001ull); }, {1, 0, 0, 0, 0, 0, 0, 0x80},
+      {"le64",
+       [](std::uint8_t *p) { limn::store_le64(p, 0x8000000000000001ull); },
+       {1, 0, 0, 0, 0, 0, 0, 0x80},
        [](const std::uint8_t *p) { return limn::load_le64(p) == 0x8000000000000001ull; }},
-      {"be64", [](std::uint8_t *p) { limn::store_be64(p, 0x8000000000000001ull); }, {0x80, 0, 0, 0, 0, 0, 0, 1},
+      {"be64",
+       [](std::uint8_t *p) { limn::store_be64(p, 0x8000000000000001ull); },
+       {0x80, 0, 0, 0, 0, 0, 0, 1},
        [](const std::uint8_t *p) { return limn::load_be64(p) == 0x8000000000000001ull; }},
-      {"le f32", [](std::uint8_t *p) { limn::store_le_f32(p, 10.0f); }, {0x00, 0x00, 0x20, 0x41},
+      {"le f32",
+       [](std::uint8_t *p) { limn::store_le_f32(p, 10.0f); },
+       {0x00, 0x00, 0x20, 0x41},
        [](const std::uint8_t *p) { return limn::load_le_f32(p) == 10.0f; }},
-      {"be f32", [](std::uint8_t *p) { limn::store_be_f32(p, 10.0f); }, {0x41, 0x20, 0x00, 0x00},
+      {"be f32",
+       [](std::uint8_t *p) { limn::store_be_f32(p, 10.0f); },
+       {0x41, 0x20, 0x00, 0x00},
        [](const std::uint8_t *p) { return limn::load_be_f32(p) == 10.0f; }},
-      {"le f64", [](std::uint8_t *p) { limn::store_le_f64(p, -0.5); }, {0, 0, 0, 0, 0, 0, 0xE0, 0xBF},
+      {"le f64",
+       [](std::uint8_t *p) { limn::store_le_f64(p, -0.5); },
+       {0, 0, 0, 0, 0, 0, 0xE0, 0xBF},
        [](const std::uint8_t *p) { return limn::load_le_f64(p) == -0.5; }},
-      {"be f64", [](std::uint8_t *p) { limn::store_be_f64(p, -0.5); }, {0xBF, 0xE0, 0, 0, 0, 0, 0, 0},
+      {"be f64",
+       [](std::uint8_t *p) { limn::store_be_f64(p, -0.5); },
+       {0xBF, 0xE0, 0, 0, 0, 0, 0, 0},
        [](const std::uint8_t *p) { return limn::load_be_f64(p) == -0.5; }},
   };
   for (const StoreCase &c : cases) {

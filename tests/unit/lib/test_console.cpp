@@ -41,7 +41,8 @@ class Capture {
     std::string out;
     char buf[4096];
     ssize_t n;
-    for (off_t at = 0; (n = pread(fileno(file_), buf, sizeof buf, at)) > 0; at += n) out.append(buf, static_cast<size_t>(n));
+    for (off_t at = 0; (n = pread(fileno(file_), buf, sizeof buf, at)) > 0; at += n)
+      out.append(buf, static_cast<size_t>(n));
     return out;
   }
   std::string text() {
@@ -87,10 +88,30 @@ TEST_F(ConsoleTest, PrintingFunctionsWriteToStandardOutput) {
       {"close_win console", 0, [] { return close_win(); }, "\n"},
       {"close_win matlab", 1, [] { return close_win(); }, "\n"},
       {"popup console", 0, [] { return popup("Something failed"); }, "Something failed\n"},
-      {"callback(0) console", 0, [] { callback(0); return 0; }, "."},
-      {"callback(1) console", 0, [] { callback(1); return 0; }, ""},
-      {"callback(0) matlab", 1, [] { callback(0); return 0; }, "."},
-      {"callback(1) matlab", 1, [] { callback(1); return 0; }, ""},
+      {"callback(0) console", 0,
+       [] {
+         callback(0);
+         return 0;
+       },
+       "."},
+      {"callback(1) console", 0,
+       [] {
+         callback(1);
+         return 0;
+       },
+       ""},
+      {"callback(0) matlab", 1,
+       [] {
+         callback(0);
+         return 0;
+       },
+       "."},
+      {"callback(1) matlab", 1,
+       [] {
+         callback(1);
+         return 0;
+       },
+       ""},
   };
   for (const PrintCase& c : cases) {
     use_matlab = c.matlab;
@@ -191,7 +212,8 @@ TEST_F(ConsoleTest, AnyKeyOnTerminalTakesOneKeyAndRestoresTheMode) {
     if (slave < 0) _exit(10);
     dup2(slave, STDIN_FILENO);
     dup2(prompt_pipe[1], STDERR_FILENO);
-    struct termios before {}, after {};
+    struct termios before {
+    }, after{};
     tcgetattr(STDIN_FILENO, &before);
     use_matlab = 0;
     err_msg[0] = '\0';
@@ -207,7 +229,9 @@ TEST_F(ConsoleTest, AnyKeyOnTerminalTakesOneKeyAndRestoresTheMode) {
   std::string seen;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (seen.find("end program] ") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    struct pollfd p {prompt_pipe[0], POLLIN, 0};
+    struct pollfd p {
+      prompt_pipe[0], POLLIN, 0
+    };
     if (poll(&p, 1, 100) > 0) {
       char buf[256];
       ssize_t n = read(prompt_pipe[0], buf, sizeof buf);

@@ -24,8 +24,10 @@ TEST_F(ErrorsTest, ReasonComesFromErrno) {
     const char *expect;
   } cases[] = {
       {"code 0, access denied", 0, EACCES, "open", "Function open() failed returning 0: Permission denied"},
-      {"missing file", -1, ENOENT, "fopen", "Function fopen() failed returning -1: No such file or directory"},
-      {"code is not the reason", 5, ENOENT, "x", "Function x() failed returning 5: No such file or directory"},
+      {"missing file", -1, ENOENT, "fopen",
+       "Function fopen() failed returning -1: No such file or directory"},
+      {"code is not the reason", 5, ENOENT, "x",
+       "Function x() failed returning 5: No such file or directory"},
       {"network message range", 2102, ECONNREFUSED, "NetShareEnum",
        "Function NetShareEnum() failed returning 2102: Connection refused"},
       {"extended network error", 1208, EHOSTUNREACH, "WNetGetConnection",

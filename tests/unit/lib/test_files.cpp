@@ -122,7 +122,8 @@ TEST_F(FilesTest, IsWritableFollowsPermissions) {
   chmod(read_only.c_str(), 0444);
   std::string missing = path("missing");
   EXPECT_EQ(as_ordinary_user([&] {
-              return (is_writable(open_file.c_str()) == 1 ? 0 : 1) | (is_writable(read_only.c_str()) == 0 ? 0 : 2) |
+              return (is_writable(open_file.c_str()) == 1 ? 0 : 1) |
+                     (is_writable(read_only.c_str()) == 0 ? 0 : 2) |
                      (is_writable(missing.c_str()) == 0 ? 0 : 4);
             }),
             0);
@@ -383,7 +384,8 @@ TEST_F(FilesTest, RenameFile) {
 }
 
 TEST_F(FilesTest, RenameFileMovesAcrossFileSystems) {
-  struct stat here {}, shm {};
+  struct stat here {
+  }, shm{};
   if (stat("/dev/shm", &shm) != 0 || stat(dir_.c_str(), &here) != 0 || shm.st_dev == here.st_dev)
     GTEST_SKIP() << "no second file system (/dev/shm) beside the temporary folder";
   std::string other_tmpl = "/dev/shm/trk_files_XXXXXX";
@@ -410,7 +412,8 @@ struct DirCase {
 TEST_F(FilesTest, CreateDir) {
   fs::create_directory(path("exists"));
   make("plain", "x");
-  for (DirCase c : {DirCase{"new", 0}, DirCase{"exists", 0}, DirCase{"plain", -1}, DirCase{"missing/child", -1}}) {
+  for (DirCase c :
+       {DirCase{"new", 0}, DirCase{"exists", 0}, DirCase{"plain", -1}, DirCase{"missing/child", -1}}) {
     EXPECT_EQ(create_dir(path(c.name).c_str()), c.expected) << c.name;
   }
   EXPECT_EQ(has_type(path("new").c_str(), TRK_TYPE_DIR), 1);
@@ -473,9 +476,10 @@ struct ConfigCase {
 
 TEST_F(FilesTest, GetUserConfigFollowsXdgThenHome) {
   char buf[MAX_STRLEN + 1];
-  for (ConfigCase c : {ConfigCase{"/cfg/base", "/home/u", "/cfg/base"}, ConfigCase{"/cfg/slash/", "/home/u", "/cfg/slash"},
-                       ConfigCase{nullptr, "/home/u", "/home/u/.config"}, ConfigCase{"", "/home/u/", "/home/u/.config"},
-                       ConfigCase{"relative/cfg", "/home/u", "/home/u/.config"}}) {
+  for (ConfigCase c :
+       {ConfigCase{"/cfg/base", "/home/u", "/cfg/base"}, ConfigCase{"/cfg/slash/", "/home/u", "/cfg/slash"},
+        ConfigCase{nullptr, "/home/u", "/home/u/.config"}, ConfigCase{"", "/home/u/", "/home/u/.config"},
+        ConfigCase{"relative/cfg", "/home/u", "/home/u/.config"}}) {
     EnvOverride xdg("XDG_CONFIG_HOME", c.xdg);
     EnvOverride home("HOME", c.home);
     ASSERT_EQ(get_user_config(buf, MAX_STRLEN), 0);

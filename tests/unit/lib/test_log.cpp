@@ -180,7 +180,8 @@ TEST_F(LogTest, UnopenableFileIsReported) {
 TEST_F(LogTest, FailedWriteIsReportedWithReason) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   EXPECT_EQ(log_msg("/dev/full", "text\n"), -1);
-  EXPECT_STREQ(err_msg, "fWrite( '/dev/full') failed. Function write() failed returning -1: No space left on device");
+  EXPECT_STREQ(err_msg,
+               "fWrite( '/dev/full') failed. Function write() failed returning -1: No space left on device");
 }
 
 TEST_F(LogTest, InitRefusesNullsAndExcessiveCapacity) {

@@ -46,7 +46,9 @@ class RecordBufferTest : public ::testing::Test {
   }
 
   // Opens `bytes` as a file for navigation.
-  void open(const std::string& bytes) { ASSERT_EQ(open_buf(write("data.txt", bytes).c_str(), rec_.get()), 0); }
+  void open(const std::string& bytes) {
+    ASSERT_EQ(open_buf(write("data.txt", bytes).c_str(), rec_.get()), 0);
+  }
 
   std::string next() {
     last_ = next_rec(rec_.get(), dst_);
@@ -125,8 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, LastLine,
                                            LastLineCase{"one\ntwo\r", {"one", "two"}},
                                            LastLineCase{"one\r\ntwo\r\n", {"one", "two"}},
                                            LastLineCase{"\n\n\rone\n\n", {"one"}},
-                                           LastLineCase{"in\rside\n", {"in\rside"}},
-                                           LastLineCase{"", {}}),
+                                           LastLineCase{"in\rside\n", {"in\rside"}}, LastLineCase{"", {}}),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(RecordBufferTest, PrevRecFromEndWalksBackAndStopsAtStart) {
@@ -200,7 +201,7 @@ TEST_F(RecordBufferTest, RandomWalkAcrossWindowsFollowsTheRecordList) {
   RecordFile f = make_record_file(3 * TRK_WINDOW, 11);
   open(f.bytes);
   std::mt19937 rng(3);
-  size_t i = 0;  // records before the cursor
+  size_t i = 0;                 // records before the cursor
   unsigned forward_share = 80;  // percent; flips at either end
   int window_moves = 0;
   for (int step = 0; step < 40000; ++step) {
@@ -265,8 +266,9 @@ TEST_P(RecordLength, LongestRecordIsMaxStrlen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, RecordLength,
-                         ::testing::Values(LengthCase{MAX_STRLEN - 1, MAX_STRLEN - 1}, LengthCase{MAX_STRLEN, MAX_STRLEN},
-                                           LengthCase{MAX_STRLEN + 1, -1}, LengthCase{3 * TRK_WINDOW / 2, -1}),
+                         ::testing::Values(LengthCase{MAX_STRLEN - 1, MAX_STRLEN - 1},
+                                           LengthCase{MAX_STRLEN, MAX_STRLEN}, LengthCase{MAX_STRLEN + 1, -1},
+                                           LengthCase{3 * TRK_WINDOW / 2, -1}),
                          [](const auto& info) { return "length" + std::to_string(info.param.length); });
 
 TEST_F(RecordBufferTest, ExcessiveRecordAcrossWindowBoundaryKeepsTheCursor) {
@@ -409,7 +411,8 @@ TEST_F(PipeReader, GetCharOnUnreadableStreamReportsTheError) {
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
   init_buf(rec_.get(), rewrite_descriptor(fds[1]));  // write end: reads fail
   EXPECT_EQ(get_char(rec_.get()), 255);
-  EXPECT_EQ(std::string(err_msg), std::string("ERR: Function get_char() failed returning 0: ") + strerror(EBADF));
+  EXPECT_EQ(std::string(err_msg),
+            std::string("ERR: Function get_char() failed returning 0: ") + strerror(EBADF));
   close(fds[0]);
 }
 
@@ -436,7 +439,9 @@ TEST_F(PipeReader, ReadLineDropsCarriageReturnsAndRefusesAnUnendedLastLine) {
 }
 
 TEST_F(PipeReader, ByteFfEndsALine) {
-  feed("ab\xff" "cd\n");
+  feed(
+      "ab\xff"
+      "cd\n");
   char line[MAX_STRLEN + 1];
   EXPECT_EQ(read_line(rec_.get(), line, MAX_STRLEN), -1);
 }

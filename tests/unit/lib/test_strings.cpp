@@ -96,11 +96,9 @@ TEST_F(StringsTest, AppendFillsUpToCapacity) {
     size_t max;
     const char *expect;
   } cases[] = {
-      {"ab", "cd", 10, "abcd"},
-      {"ab", "cdefgh", 4, "abcd"},
+      {"ab", "cd", 10, "abcd"},  {"ab", "cdefgh", 4, "abcd"},
       {"abcd", "xy", 4, "abcd"},  // full: nothing appended
-      {"", "xyz", 2, "xy"},
-      {"ab", "", 4, "ab"},
+      {"", "xyz", 2, "xy"},      {"ab", "", 4, "ab"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.start) + "+" + c.add);
@@ -281,7 +279,8 @@ TEST_F(StringsTest, WidePrintFormatsLikeTheWindowsWideFunctions) {
   } cases[] = {
       {"wide %s", result(wstr_print(buf, 63, u"%s\\%s", u"DOMAIN", u"user")), u"DOMAIN\\user"},
       {"narrow %hs utf-8", result(wstr_print(buf, 63, u"[%hs]", "Gr\xC3\xBC\xC3\x9F")), u"[Gr\u00FC\u00DF]"},
-      {"numbers", result(wstr_print(buf, 63, u"%d %5.2f %x %lu %%", -7, 3.14159, 255, 10ul)), u"-7  3.14 ff 10 %"},
+      {"numbers", result(wstr_print(buf, 63, u"%d %5.2f %x %lu %%", -7, 3.14159, 255, 10ul)),
+       u"-7  3.14 ff 10 %"},
       {"width and char", result(wstr_print(buf, 63, u"%-4s|%3c|", u"ab", u'z')), u"ab  |  z|"},
       {"precision", result(wstr_print(buf, 63, u"%.3s", u"abcdef")), u"abc"},
       {"star width", result(wstr_print(buf, 63, u"%*d", 4, 7)), u"   7"},

@@ -60,8 +60,8 @@ TEST_F(TimeTest, SerialDateAnchors) {
   EXPECT_DOUBLE_EQ(time2serial(86400), 719530.0);
   EXPECT_DOUBLE_EQ(time2serial(-86400), 719528.0);
   EXPECT_EQ(serial2time(719529.5), 43200);
-  EXPECT_EQ(serial2time(719529.0 + 1.5 / 86400), 1);    // truncated
-  EXPECT_EQ(serial2time(719529.0 - 1.5 / 86400), -1);   // toward zero
+  EXPECT_EQ(serial2time(719529.0 + 1.5 / 86400), 1);   // truncated
+  EXPECT_EQ(serial2time(719529.0 - 1.5 / 86400), -1);  // toward zero
   EXPECT_EQ(serial2time(time2serial(1394449200)), 1394449200);
 }
 
@@ -90,9 +90,9 @@ TEST_F(TimeTest, SystemTimeUsesStandardBiasOnly) {
 TEST_F(TimeTest, SystemTimeRejectsInvalidFields) {
   Zone zone(kUtc);
   const trk_systemtime bad[] = {
-      {2014, 13, 0, 1, 0, 0, 0, 0},  {2014, 0, 0, 1, 0, 0, 0, 0},   {2014, 2, 0, 29, 0, 0, 0, 0},
-      {1900, 2, 0, 29, 0, 0, 0, 0},  {1600, 12, 0, 31, 0, 0, 0, 0}, {2014, 1, 0, 1, 24, 0, 0, 0},
-      {2014, 1, 0, 1, 0, 60, 0, 0},  {2014, 1, 0, 1, 0, 0, 60, 0},  {2014, 1, 0, 1, 0, 0, 0, 1000},
+      {2014, 13, 0, 1, 0, 0, 0, 0}, {2014, 0, 0, 1, 0, 0, 0, 0},   {2014, 2, 0, 29, 0, 0, 0, 0},
+      {1900, 2, 0, 29, 0, 0, 0, 0}, {1600, 12, 0, 31, 0, 0, 0, 0}, {2014, 1, 0, 1, 24, 0, 0, 0},
+      {2014, 1, 0, 1, 0, 60, 0, 0}, {2014, 1, 0, 1, 0, 0, 60, 0},  {2014, 1, 0, 1, 0, 0, 0, 1000},
       {2014, 4, 0, 31, 0, 0, 0, 0},
   };
   for (const auto &st : bad) {
@@ -161,8 +161,8 @@ TEST_F(TimeTest, MonthNumbers) {
     const char *text;
     int expect;
   } cases[] = {
-      {"jAnUaRy", 1}, {"Sept", 9}, {"Juni", 6},  {"JUNE", 6},   {"DEC", 12}, {"Mai", -1},
-      {"Okt", -1},    {"ma", -1},  {"", -1},     {"xyzmar", -1}, {"mar", 3},  {"AUGUST", 8},
+      {"jAnUaRy", 1}, {"Sept", 9}, {"Juni", 6}, {"JUNE", 6},    {"DEC", 12}, {"Mai", -1},
+      {"Okt", -1},    {"ma", -1},  {"", -1},    {"xyzmar", -1}, {"mar", 3},  {"AUGUST", 8},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -228,8 +228,8 @@ TEST_F(TimeTest, MktimeNormalisesAndFillsWeekdayAndYearday) {
       {"epoch", fields(1970, 1, 1, 0, 0, 0, 0), 0, 1970, 1, 1, 0, 0, 0, 4, 0},
       {"second -1 borrows a day", fields(1970, 1, 2, 0, 0, -1, 0), 86399, 1970, 1, 1, 23, 59, 59, 4, 0},
       {"month -1 is December", fields(2014, 0, 15, 0, 0, 0, 0), 1387065600, 2013, 12, 15, 0, 0, 0, 0, 348},
-      {"day 0 is the last of the month before", fields(2016, 3, 0, 0, 0, 0, 0), 1456704000, 2016, 2, 29, 0,
-       0, 0, 1, 59},
+      {"day 0 is the last of the month before", fields(2016, 3, 0, 0, 0, 0, 0), 1456704000, 2016, 2, 29, 0, 0,
+       0, 1, 59},
       {"2000 is a leap year", fields(2000, 2, 29, 12, 0, 0, 0), 951825600, 2000, 2, 29, 12, 0, 0, 2, 59},
       {"hours carry into days", fields(2014, 12, 31, 48, 0, 0, 0), 1420156800, 2015, 1, 2, 0, 0, 0, 5, 1},
       {"minutes 1440", fields(2014, 1, 1, 0, 1440, 0, 0), 1388620800, 2014, 1, 2, 0, 0, 0, 4, 1},
@@ -293,8 +293,12 @@ TEST_F(TimeTest, MktimeDaylightBefore1970FromZoneDatabase) {
 
 // Every local reading the zone's rules produce maps back to its instant.
 TEST_F(TimeTest, MktimeInvertsLocaltimeInSeveralZones) {
-  const char *zones[] = {kCet, kUtc, "EST5EDT,M3.2.0,M11.1.0", "AEST-10AEDT,M10.1.0,M4.1.0/3",
-                         "LHST-10:30LHDT-11,M10.1.0,M4.1.0", "IST-5:30"};
+  const char *zones[] = {kCet,
+                         kUtc,
+                         "EST5EDT,M3.2.0,M11.1.0",
+                         "AEST-10AEDT,M10.1.0,M4.1.0/3",
+                         "LHST-10:30LHDT-11,M10.1.0,M4.1.0",
+                         "IST-5:30"};
   for (const char *z : zones) {
     SCOPED_TRACE(z);
     Zone zone(z);
@@ -332,11 +336,11 @@ struct CalendarCase {
 
 TEST(CalendarTime, SecondsAndBrokenDownTime) {
   const CalendarCase cases[] = {
-      {0, {1970, 1, 4, 1, 0, 0, 0, 0}},                      // a Thursday
+      {0, {1970, 1, 4, 1, 0, 0, 0, 0}},  // a Thursday
       {-1, {1969, 12, 3, 31, 23, 59, 59, 0}},
-      {-11644473600, {1601, 1, 1, 1, 0, 0, 0, 0}},           // the FILETIME epoch, a Monday
-      {951782400, {2000, 2, 2, 29, 0, 0, 0, 0}},             // leap day of a century year
-      {-2203891200, {1900, 3, 4, 1, 0, 0, 0, 0}},            // 1900 has no 29 February
+      {-11644473600, {1601, 1, 1, 1, 0, 0, 0, 0}},  // the FILETIME epoch, a Monday
+      {951782400, {2000, 2, 2, 29, 0, 0, 0, 0}},    // leap day of a century year
+      {-2203891200, {1900, 3, 4, 1, 0, 0, 0, 0}},   // 1900 has no 29 February
       {2147483647, {2038, 1, 2, 19, 3, 14, 7, 0}},
       {4102444800, {2100, 1, 5, 1, 0, 0, 0, 0}},
       {253402300799, {9999, 12, 5, 31, 23, 59, 59, 0}},

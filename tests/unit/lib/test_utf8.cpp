@@ -26,7 +26,10 @@ const Utf8Case kCases[] = {
     {"last before surrogates", "\xED\x9F\xBF", u"\uD7FF"},
     {"first after surrogates", "\xEE\x80\x80", u"\uE000"},
     {"U+FFFF", "\xEF\xBF\xBF", u"\uFFFF"},
-    {"lone continuation bytes", "a\x80\xBF" "b", u"a\u0080\u00BFb"},
+    {"lone continuation bytes",
+     "a\x80\xBF"
+     "b",
+     u"a\u0080\u00BFb"},
     {"8-bit text", "M\xFCller", u"M\u00FCller"},
     {"C0 overlong zero", "\xC0\x80", u"\u00C0\u0080"},
     {"C1 overlong", "\xC1\xBF", u"\u00C1\u00BF"},

@@ -42,8 +42,14 @@ BeWriter& BeWriter::Units(const std::u16string& text) {
 }
 BeWriter& BeWriter::Time(LogTime t) { return U32(t.seconds).U16(t.fraction); }
 BeWriter& BeWriter::Calendar(const SystemTime& t) {
-  return U16(t.wYear).U16(t.wMonth).U16(t.wDayOfWeek).U16(t.wDay).U16(t.wHour).U16(t.wMinute).U16(t.wSecond).U16(
-      t.wMilliseconds);
+  return U16(t.wYear)
+      .U16(t.wMonth)
+      .U16(t.wDayOfWeek)
+      .U16(t.wDay)
+      .U16(t.wHour)
+      .U16(t.wMinute)
+      .U16(t.wSecond)
+      .U16(t.wMilliseconds);
 }
 BeWriter& BeWriter::Raw(std::span<const std::uint8_t> bytes) {
   bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
@@ -59,8 +65,7 @@ std::uint8_t* BeWriter::Grow(std::size_t n) {
 Bytes LinearScheduleBytes(std::uint32_t duration, std::uint32_t interval) {
   return BeWriter().U32(duration).U32(interval).Take();
 }
-Bytes LinearAverageScheduleBytes(std::uint32_t duration, std::uint32_t c, std::uint16_t a,
-                                 std::uint16_t b) {
+Bytes LinearAverageScheduleBytes(std::uint32_t duration, std::uint32_t c, std::uint16_t a, std::uint16_t b) {
   return BeWriter().U32(duration).U32(c).U16(a).U16(b).Take();
 }
 Bytes StepScheduleBytes(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& steps,
@@ -75,7 +80,17 @@ Bytes LogarithmicScheduleBytes(std::uint32_t duration, std::uint32_t a) {
 }
 Bytes EventScheduleBytes(std::uint32_t duration, std::uint32_t d, std::uint16_t c, std::uint16_t a,
                          std::uint16_t b, std::uint16_t flag_word, float x, float y, float z) {
-  return BeWriter().U32(duration).U32(d).U16(c).U16(a).U16(b).U16(flag_word).Float(x).Float(y).Float(z).Take();
+  return BeWriter()
+      .U32(duration)
+      .U32(d)
+      .U16(c)
+      .U16(a)
+      .U16(b)
+      .U16(flag_word)
+      .Float(x)
+      .Float(y)
+      .Float(z)
+      .Take();
 }
 
 Bytes MetaTagBytes(const std::u16string& name, std::uint16_t type, std::uint16_t length,
@@ -108,7 +123,12 @@ Bytes TimeTagBytes(const std::u16string& name, LogTime time) {
 
 Bytes ConfigurationSection(const ConfigurationFields& f) {
   BeWriter w;
-  w.U16(f.version).FixedText(f.name, kNameUnits).U16(f.word1).U16(f.word2).U16(f.log_type).U16(f.layout_version);
+  w.U16(f.version)
+      .FixedText(f.name, kNameUnits)
+      .U16(f.word1)
+      .U16(f.word2)
+      .U16(f.log_type)
+      .U16(f.layout_version);
   w.Time(f.start).Raw(f.schedule);
   w.U16(f.map_version).U16(static_cast<std::uint16_t>(f.channel_map.size()));
   for (const auto& [a, b] : f.channel_map) w.U16(a).U16(b);
@@ -221,8 +241,17 @@ Bytes LogDownloadPayload(std::uint16_t battery, std::uint16_t memory, const Syst
 }
 Bytes NewLevelReferencePayload(std::uint32_t serial, float a, float b, std::uint16_t units_a, float c,
                                float d, std::uint16_t units_b, float e, std::uint16_t units_c) {
-  return BeWriter().U32(serial).Float(a).Float(b).U16(units_a).Float(c).Float(d).U16(units_b).Float(e).U16(
-      units_c).Take();
+  return BeWriter()
+      .U32(serial)
+      .Float(a)
+      .Float(b)
+      .U16(units_a)
+      .Float(c)
+      .Float(d)
+      .U16(units_b)
+      .Float(e)
+      .U16(units_c)
+      .Take();
 }
 Bytes CalibrationExpiredPayload(std::uint32_t serial, const SystemTime& date) {
   return BeWriter().U32(serial).Calendar(date).Take();
@@ -257,8 +286,7 @@ Bytes BinaryFile(const BinaryFields& f) {
 
   std::int64_t positions[3] = {0, 0, 0};
   const std::optional<Bytes>* sections[3] = {&f.configuration, &f.notes, &f.data};
-  const std::optional<std::uint64_t>* lengths[3] = {&f.configuration_length, &f.notes_length,
-                                                    &f.data_length};
+  const std::optional<std::uint64_t>* lengths[3] = {&f.configuration_length, &f.notes_length, &f.data_length};
   for (int i = 0; i < 3; ++i) {
     if (!sections[i]->has_value()) continue;
     const Bytes& bytes = **sections[i];
@@ -271,7 +299,8 @@ Bytes BinaryFile(const BinaryFields& f) {
   const std::optional<std::int64_t>* overrides[3] = {&f.configuration_position, &f.notes_position,
                                                      &f.data_position};
   for (int i = 0; i < 3; ++i) {
-    limn::store_le64(out.data() + kPositionsAt + 8 * i, static_cast<std::uint64_t>(overrides[i]->value_or(positions[i])));
+    limn::store_le64(out.data() + kPositionsAt + 8 * i,
+                     static_cast<std::uint64_t>(overrides[i]->value_or(positions[i])));
   }
   return out;
 }
@@ -309,7 +338,8 @@ std::vector<std::string> HexSectionLines(const std::string& open, const std::str
 
 std::vector<std::string> ContainerLines(const ContainerFields& f) {
   const long long sum = static_cast<long long>(f.configuration.size() + f.notes.size() + f.data.size());
-  std::vector<std::string> lines{"<InSituLogFile>", HeaderLine(1, f.total_size.value_or(static_cast<int>(sum)))};
+  std::vector<std::string> lines{"<InSituLogFile>",
+                                 HeaderLine(1, f.total_size.value_or(static_cast<int>(sum)))};
   const std::pair<std::string, const Bytes*> sections[3] = {
       {"Configuration", &f.configuration}, {"Notes", &f.notes}, {"LogData", &f.data}};
   for (const auto& [tag, bytes] : sections) {
@@ -338,7 +368,8 @@ void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
-  WriteFile(path, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  WriteFile(path,
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace wsl::testing

@@ -31,8 +31,12 @@ inline constexpr std::size_t kChannelHeaderBytes = 10;
 inline constexpr std::size_t kRecordTimeBytes = 6;
 inline constexpr std::size_t kRecordValueBytes = 5;  // float and status byte
 // Where the first record starts, and how long a record is, for n channels.
-constexpr std::size_t FirstRecordAt(std::size_t channels) { return kDataFixedBytes + kChannelHeaderBytes * channels; }
-constexpr std::size_t RecordSize(std::size_t channels) { return kRecordTimeBytes + kRecordValueBytes * channels; }
+constexpr std::size_t FirstRecordAt(std::size_t channels) {
+  return kDataFixedBytes + kChannelHeaderBytes * channels;
+}
+constexpr std::size_t RecordSize(std::size_t channels) {
+  return kRecordTimeBytes + kRecordValueBytes * channels;
+}
 
 // Big-endian field writer for section contents.
 class BeWriter {
@@ -64,8 +68,7 @@ class BeWriter {
 // ---- configuration section ----
 
 Bytes LinearScheduleBytes(std::uint32_t duration, std::uint32_t interval);
-Bytes LinearAverageScheduleBytes(std::uint32_t duration, std::uint32_t c, std::uint16_t a,
-                                 std::uint16_t b);
+Bytes LinearAverageScheduleBytes(std::uint32_t duration, std::uint32_t c, std::uint16_t a, std::uint16_t b);
 // Steps as {duration, interval}; count overrides the stated step count.
 Bytes StepScheduleBytes(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& steps,
                         std::optional<std::uint16_t> count = std::nullopt);
