@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "trk.h"
+#include "trk_log.h"
 
 namespace limn::transfer {
 
@@ -98,17 +99,10 @@ void CommandHandler::reset_pending() {
 
 void CommandHandler::log(const char* format, ...) {
   if (log_path_.empty()) return;
-  char text[MAX_STRLEN + 1];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  trk::vlog_keeping_error(log_path_.c_str(), format, args);
   va_end(args);
-  // A log that cannot be written must not change the reply, which may
-  // carry err_msg.
-  char kept[MAX_STRLEN + 1];
-  str_cpy(kept, err_msg, MAX_STRLEN);
-  log_msg(log_path_.c_str(), "%s", text);
-  str_cpy(err_msg, kept, MAX_STRLEN);
 }
 
 int CommandHandler::serve_line(const char* line, FILE* out) {

@@ -8,6 +8,7 @@
 
 #include "limn/thread_id.h"
 #include "record_export.h"
+#include "trk_log.h"
 
 namespace wslagent {
 
@@ -20,17 +21,10 @@ int thread_id() { return static_cast<int>(limn::current_thread_id()); }
 }  // namespace
 
 void agent_log(const char* format, ...) {
-  char text[MAX_STRLEN + 1];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  trk::vlog_keeping_error(agent_log_path, format, args);
   va_end(args);
-  char saved[MAX_STRLEN + 1];
-  std::memcpy(saved, err_msg, sizeof saved);
-  const int saved_errno = errno;
-  log_msg(agent_log_path, "%s", text);
-  std::memcpy(err_msg, saved, sizeof saved);
-  errno = saved_errno;
 }
 
 std::string double_hex(double value) {

@@ -42,32 +42,7 @@ limn::AgentCommand test_agent(std::string variable = "parent",
   return {LIMN_LINK_TEST_AGENT, std::move(arguments), std::move(variable)};
 }
 
-// Kills the agent when a test runs past the deadline, so a read that would
-// wait for good sees end of file and the test fails instead of hanging.
-class Watchdog {
- public:
-  explicit Watchdog(pid_t pid)
-      : thread_([this, pid] {
-          std::unique_lock<std::mutex> hold(lock_);
-          if (!done_.wait_for(hold, kDeadline, [this] { return disarmed_; })) ::kill(pid, SIGKILL);
-        }) {}
-  ~Watchdog() {
-    {
-      const std::lock_guard<std::mutex> hold(lock_);
-      disarmed_ = true;
-    }
-    done_.notify_one();
-    thread_.join();
-  }
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-
- private:
-  std::mutex lock_;
-  std::condition_variable done_;
-  bool disarmed_ = false;
-  std::thread thread_;
-};
+using limn_test::Watchdog;
 
 // Polls until the agent has ended, within the deadline.
 limn::AgentStatus wait_ended(ChildLink& link) {

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "deadline.h"
 #include "limn/child_link.h"
 #include "limn/shared_block.h"
 #include "temp_folder.h"
@@ -58,29 +59,9 @@ inline std::string pattern(std::size_t n, unsigned seed = 7) {
   return s;
 }
 
-class Watchdog {
- public:
-  explicit Watchdog(pid_t pid)
-      : thread_([this, pid] {
-          std::unique_lock<std::mutex> hold(lock_);
-          if (!done_.wait_for(hold, kDeadline, [this] { return disarmed_; })) ::kill(pid, SIGKILL);
-        }) {}
-  ~Watchdog() {
-    {
-      const std::lock_guard<std::mutex> hold(lock_);
-      disarmed_ = true;
-    }
-    done_.notify_one();
-    thread_.join();
-  }
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-
- private:
-  std::mutex lock_;
-  std::condition_variable done_;
-  bool disarmed_ = false;
-  std::thread thread_;
+// The shared watchdog with the agent tests' longer deadline.
+struct Watchdog : limn_test::Watchdog {
+  explicit Watchdog(pid_t pid) : limn_test::Watchdog(pid, kDeadline) {}
 };
 
 // Polls `done` until it holds or the deadline passes.

@@ -8,8 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 
 namespace limn_test {
@@ -50,5 +54,32 @@ auto in_child_with_deadline(Call call, int deadline_ms = kDeadlineMs) -> std::op
   ::close(ends[0]);
   return out;
 }
+
+// Kills `pid` when the test still runs at the deadline, so a read that would
+// wait for good sees end of file and the test fails instead of hanging.
+class Watchdog {
+ public:
+  explicit Watchdog(pid_t pid, std::chrono::milliseconds deadline = std::chrono::milliseconds(kDeadlineMs))
+      : thread_([this, pid, deadline] {
+          std::unique_lock<std::mutex> hold(lock_);
+          if (!done_.wait_for(hold, deadline, [this] { return disarmed_; })) ::kill(pid, SIGKILL);
+        }) {}
+  ~Watchdog() {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      disarmed_ = true;
+    }
+    done_.notify_one();
+    thread_.join();
+  }
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+
+ private:
+  std::mutex lock_;
+  std::condition_variable done_;
+  bool disarmed_ = false;
+  std::thread thread_;
+};
 
 }  // namespace limn_test
