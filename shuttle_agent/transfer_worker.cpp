@@ -447,16 +447,19 @@ int do_request(void* transfer) {
   FILE* stream = nullptr;
   // The thread's own copy of the temporary name, for its texts.
   std::string temp;
+  int open_error = 0;
   if (t.upload) {
     stream = limn::open_regular_stream(t.local_path.c_str());
+    open_error = errno;
   } else {
     stream = limn::create_temp_stream(folder_of(t.local_path), temp);
+    open_error = errno;
     const std::lock_guard<std::mutex> hold(t.temp_lock);
     t.temp_path = temp;
   }
   if (stream == nullptr) {
     char text[kMessageChars + 1];
-    str_print(text, kMessageChars, "Failed to open %s: %s", t.local_path.c_str(), std::strerror(errno));
+    str_print(text, kMessageChars, "Failed to open %s: %s", t.local_path.c_str(), std::strerror(open_error));
     t.fail(kInvalid, text);
     t.curl.reset();
     return end(-1);
