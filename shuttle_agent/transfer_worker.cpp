@@ -95,6 +95,9 @@ struct SlotTransfer {
   // outlives it: always under temp_lock.
   std::mutex temp_lock;
   std::string temp_path;
+  // Set by the agent's end for a thread that did not stop: a temporary
+  // file it makes afterwards goes at once.
+  bool abandoned = false;
   std::string log_url;
   bool upload = false;
   char error[CURL_ERROR_SIZE] = {};
@@ -113,10 +116,11 @@ struct SlotTransfer {
     return rc;
   }
   // Removes a temporary file that was not put in place.
-  void drop_temp() {
+  void drop_temp(bool for_good = false) {
     const std::lock_guard<std::mutex> hold(temp_lock);
     if (!temp_path.empty()) limn::remove_file(temp_path.c_str());
     temp_path.clear();
+    if (for_good) abandoned = true;
   }
   bool running() const { return exit_code.load(std::memory_order_acquire) == kStillActive; }
   // Everything an ended transfer still holds.
@@ -246,7 +250,7 @@ int TransferWorker::stop_transfers(std::chrono::milliseconds grace) {
   // A thread stuck in a system call never sees its stop flag: its
   // download's temporary file goes now, the thread with the process.
   for (auto& t : slots_)
-    if (t && t->running()) t->drop_temp();
+    if (t && t->running()) t->drop_temp(true);
   return running;
 }
 
@@ -455,7 +459,10 @@ int do_request(void* transfer) {
     stream = limn::create_temp_stream(folder_of(t.local_path), temp);
     open_error = errno;
     const std::lock_guard<std::mutex> hold(t.temp_lock);
-    t.temp_path = temp;
+    if (t.abandoned && stream != nullptr)
+      limn::remove_file(temp.c_str());
+    else
+      t.temp_path = temp;
   }
   if (stream == nullptr) {
     char text[kMessageChars + 1];
