@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <bit>
+#include <chrono>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
@@ -30,6 +31,10 @@ using namespace limn::transfer;
 
 // fgets into 1020 bytes: a request line holds at most 1019 characters.
 constexpr std::size_t kLineChars = MAX_STRLEN - 1;
+
+// How long the agent's end gives its transfers to notice their stop flag
+// (the progress callback comes at least once a second) and clean up.
+constexpr auto kStopGrace = std::chrono::milliseconds(2000);
 
 char log_path[MAX_STRLEN + 1];
 
@@ -109,8 +114,8 @@ int run_agent(int input, int output) {
   }
   int status = 0;
   {
-    // The worker's threads write into the table: it ends (and waits for
-    // them) before the block is unmapped.
+    // The worker's threads write into the table: they stop (or the process
+    // ends with them) before the block is unmapped.
     TransferWorker worker(log_path);
     CommandHandler handler(*shared_requests, worker, self, log_path);
     std::string line;
@@ -144,6 +149,14 @@ int run_agent(int input, int output) {
     }
     agent_log("Child process %0d exiting with status = %d \n", static_cast<int>(self), status);
     handler.agent_shutdown();
+    const int stuck = worker.stop_transfers(kStopGrace);
+    if (stuck > 0) {
+      // Unmapping the table or cleaning libcurl up under a running thread
+      // could crash it, and exit() could wait on a stream it holds: the
+      // process ends here, its threads with it.
+      agent_log("Child leaves %d transfers behind that did not stop. \n", stuck);
+      std::_Exit(0);
+    }
   }
   shared_requests = nullptr;
   return status;

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -89,7 +91,13 @@ struct SlotTransfer {
   // buffer. Too large for the record's file_buffer, so kept here.
   std::unique_ptr<RecordBuffer> file = std::make_unique<RecordBuffer>();
   std::string local_path;
+  // Written by the thread, and read by the agent's end when the thread
+  // outlives it: always under temp_lock.
+  std::mutex temp_lock;
   std::string temp_path;
+  // Set by the agent's end for a thread that did not stop: a temporary
+  // file it makes afterwards goes at once.
+  bool abandoned = false;
   std::string log_url;
   bool upload = false;
   char error[CURL_ERROR_SIZE] = {};
@@ -108,10 +116,13 @@ struct SlotTransfer {
     return rc;
   }
   // Removes a temporary file that was not put in place.
-  void drop_temp() {
+  void drop_temp(bool for_good = false) {
+    const std::lock_guard<std::mutex> hold(temp_lock);
     if (!temp_path.empty()) limn::remove_file(temp_path.c_str());
     temp_path.clear();
+    if (for_good) abandoned = true;
   }
+  bool running() const { return exit_code.load(std::memory_order_acquire) == kStillActive; }
   // Everything an ended transfer still holds.
   void release() {
     if (thread.joinable()) thread.join();
@@ -224,6 +235,25 @@ TransferWorker::~TransferWorker() {
     if (t) t->release();
 }
 
+int TransferWorker::stop_transfers(std::chrono::milliseconds grace) {
+  for (auto& t : slots_)
+    if (t) t->stop.store(true);
+  const auto until = std::chrono::steady_clock::now() + grace;
+  int running = 0;
+  for (;;) {
+    running = 0;
+    for (const auto& t : slots_)
+      if (t && t->running()) ++running;
+    if (running == 0 || std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // A thread stuck in a system call never sees its stop flag: its
+  // download's temporary file goes now, the thread with the process.
+  for (auto& t : slots_)
+    if (t && t->running()) t->drop_temp(true);
+  return running;
+}
+
 SlotTransfer& TransferWorker::transfer(int index) {
   auto& t = slots_[static_cast<std::size_t>(index)];
   if (!t) t = std::make_unique<SlotTransfer>();
@@ -284,6 +314,13 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
   str_cpy(slot.url, escaped.c_str(), kTextBytes - 1);
   t.log_url = url_without_credentials(escaped);
 
+  // libcurl opens a file:// path as it finds it: a FIFO without a writer
+  // (or reader) blocks the open for good, a device never ends.
+  if (proto == kFile) {
+    const std::string remote = (slot.host_dir[0] == '/' ? "" : "/") + std::string(slot.host_dir) + slot.file;
+    if (limn::path_exists(remote.c_str()) && !limn::is_regular_file(remote.c_str()))
+      return fail("Remote file %s is not a regular file", remote.c_str());
+  }
   if (!set(CURLOPT_URL, slot.url)) return fail("Curl_easy_setopt( URL) failed");
   if (!set(CURLOPT_UPLOAD, static_cast<long>(t.upload))) return fail("Curl_easy_setopt( UPLOAD) failed");
   if (t.upload) {
@@ -412,14 +449,24 @@ int do_request(void* transfer) {
 
   slot.bytes_done = 0;
   FILE* stream = nullptr;
+  // The thread's own copy of the temporary name, for its texts.
+  std::string temp;
+  int open_error = 0;
   if (t.upload) {
     stream = limn::open_regular_stream(t.local_path.c_str());
+    open_error = errno;
   } else {
-    stream = limn::create_temp_stream(folder_of(t.local_path), t.temp_path);
+    stream = limn::create_temp_stream(folder_of(t.local_path), temp);
+    open_error = errno;
+    const std::lock_guard<std::mutex> hold(t.temp_lock);
+    if (t.abandoned && stream != nullptr)
+      limn::remove_file(temp.c_str());
+    else
+      t.temp_path = temp;
   }
   if (stream == nullptr) {
     char text[kMessageChars + 1];
-    str_print(text, kMessageChars, "Failed to open %s: %s", t.local_path.c_str(), std::strerror(errno));
+    str_print(text, kMessageChars, "Failed to open %s: %s", t.local_path.c_str(), std::strerror(open_error));
     t.fail(kInvalid, text);
     t.curl.reset();
     return end(-1);
@@ -457,20 +504,22 @@ int do_request(void* transfer) {
   int closed = t.close_file();
   if (closed != 0) {
     str_print(t.message, kMessageChars, "Error %d closing file '%s'", closed,
-              t.upload ? t.local_path.c_str() : t.temp_path.c_str());
+              t.upload ? t.local_path.c_str() : temp.c_str());
     result = -1;
   }
   if (result == 0 && !t.upload) {
-    const int moved = limn::move_file(t.temp_path.c_str(), t.local_path.c_str());
+    std::unique_lock<std::mutex> hold(t.temp_lock);
+    const int moved = limn::move_file(temp.c_str(), t.local_path.c_str());
+    if (moved == 0) t.temp_path.clear();
+    hold.unlock();
     if (moved != 0) {
-      str_print(t.message, kMessageChars, "Error %d renaming file '%s' to '%s'", moved, t.temp_path.c_str(),
+      str_print(t.message, kMessageChars, "Error %d renaming file '%s' to '%s'", moved, temp.c_str(),
                 t.local_path.c_str());
       result = -1;
     } else {
-      log_line(log_path, "File %s (%u KB) saved as %s.\n", t.temp_path.c_str(),
+      log_line(log_path, "File %s (%u KB) saved as %s.\n", temp.c_str(),
                static_cast<unsigned>(std::max<std::int32_t>(slot.bytes_done, 0) / 1024),
                t.local_path.c_str());
-      t.temp_path.clear();
       curl_off_t filetime = -1;
       if (curl_easy_getinfo(t.curl.get(), CURLINFO_FILETIME_T, &filetime) == CURLE_OK && filetime != -1) {
         const int timed = limn::set_file_times(t.local_path.c_str(), filetime);

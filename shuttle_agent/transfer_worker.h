@@ -20,6 +20,7 @@
 #define LIMN_SHUTTLE_AGENT_TRANSFER_WORKER_H
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -67,8 +68,16 @@ class TransferWorker final : public TransferStarter {
   explicit TransferWorker(std::string log_path);
   // Stops the transfers still running (their progress callbacks end
   // them, downloads removing their temporary files) and waits for their
-  // threads, so no thread outlives the table it writes.
+  // threads, so no thread outlives the table it writes. Without bound: a
+  // caller that cannot wait for good ends with stop_transfers first.
   ~TransferWorker() override;
+
+  // Stops every transfer and waits at most `grace` for their threads to
+  // end. Returns how many still run then (a thread blocked in a system
+  // call never sees its stop flag); their temporary files are removed.
+  // The worker and everything those threads use (the table, libcurl) must
+  // then stay as they are until the process ends.
+  int stop_transfers(std::chrono::milliseconds grace);
   TransferWorker(const TransferWorker&) = delete;
   TransferWorker& operator=(const TransferWorker&) = delete;
 

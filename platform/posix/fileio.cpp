@@ -147,6 +147,11 @@ bool path_exists(const char* path) {
   return path != nullptr && ::stat(path, &st) == 0;
 }
 
+bool is_regular_file(const char* path) {
+  struct stat st {};
+  return path != nullptr && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 FILE* open_shared(const char* path, const char* mode) {
   std::string with_cloexec(mode);
   with_cloexec += 'e';

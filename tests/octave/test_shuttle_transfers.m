@@ -1,7 +1,7 @@
 % shuttle end to end with the real agent over file:// (no server): option
 % lines of every kind, a download and an upload polled to 100 %, a known
 % name asked again, CLEAR twice, the 33rd transfer refused, "finished"
-% while a transfer runs, a killed agent replaced on the retry, and nothing
+% while a transfer is stuck, a killed agent replaced on the retry, and nothing
 % left behind when the module is unloaded (clear shuttle, clear functions).
 function test_shuttle_transfers()
   [root, cleanup] = make_test_dir();
@@ -122,11 +122,12 @@ function test_shuttle_transfers()
   expect_eq(wait_done('n33.txt'), int32(3), 'n33 done');
 
   % ---- "finished" while a transfer runs -------------------------------------
-  % file:// knows no speed limit: a FIFO fed slowly keeps the transfer
-  % running for as long as the writer lives.
-  fifo = fullfile(src, 'slow.bin');
-  expect_eq(system(sprintf('mkfifo "%s"', fifo)), 0, 'mkfifo');
-  writer = start_slow_writer(fifo);
+  % file:// knows no speed limit, and the agent refuses a FIFO: a write
+  % lease held by another process keeps the transfer waiting in its open,
+  % where no stop flag reaches it. The agent still leaves.
+  leased = fullfile(src, 'slow.bin');
+  write_file(leased, uint8(1:200));
+  holder = start_lease_holder(root, leased);
   set_file_options(src, dst);
   expect_eq(shuttle('download', 'slow.bin'), int32(4), 'slow download runs');
   pause(0.3);
@@ -142,7 +143,9 @@ function test_shuttle_transfers()
   second = agent_pid();
   expect_eq(second > 0 && second ~= pid, true, 'another agent');
   expect_eq(gone(pid), true, 'the first agent reaped');
-  clear writer
+  expect_eq(numel(glob(fullfile(dst, '*.tmp'))), 0, 'no temporary file of the stuck transfer');
+  expect_eq(exist(fullfile(dst, 'slow.bin'), 'file'), 0, 'the stuck download not in place');
+  clear holder
 
   % ---- an agent killed between two calls -----------------------------------
   system(sprintf('kill -KILL %d', second));
@@ -168,12 +171,27 @@ function test_shuttle_transfers()
   expect_eq(exist(block, 'file'), 0, 'no request table after clear functions');
 end
 
-% Feeds the FIFO 4 KiB every 20 ms until the returned object goes; a
-% process group of its own, stopped as a whole.
-function w = start_slow_writer(fifo)
-  [~, group] = system(sprintf(['setsid sh -c ''while :; do head -c 4096 /dev/zero; sleep 0.02; done > "%s"'' ' ...
-                               '</dev/null >/dev/null 2>&1 & echo $!'], fifo));
+% Holds a write lease on `file` (an open for reading waits until it is
+% given up, or for the system's lease-break time, 45 s by default) until the
+% returned object goes; a process group of its own, stopped as a whole.
+function w = start_lease_holder(root, file)
+  script = fullfile(root, 'lease.pl');
+  marker = fullfile(root, 'leased');
+  fid = fopen(script, 'w');
+  fputs(fid, ['use Fcntl; $SIG{IO} = ''IGNORE''; open(my $f, ''>>'', $ARGV[0]) or die; ' ...
+              'fcntl($f, 1024, F_WRLCK) or die "lease: $!"; open(my $m, ''>'', $ARGV[1]) or die; ' ...
+              'close($m); sleep 120;']);  % 1024: F_SETLEASE
+  fclose(fid);
+  [~, group] = system(sprintf('setsid perl "%s" "%s" "%s" </dev/null >/dev/null 2>&1 & echo $!', ...
+                              script, file, marker));
   w = onCleanup(@() system(sprintf('kill -- -%d 2>/dev/null', str2double(group))));
+  for i = 1:1000
+    if exist(marker, 'file')
+      return;
+    end
+    pause(0.01);
+  end
+  error('limn:test', 'no write lease on %s after 10 s', file);
 end
 
 function set_file_options(src, dst)

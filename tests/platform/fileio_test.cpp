@@ -236,4 +236,27 @@ TEST(PathExists, AnyKindOfFile) {
   EXPECT_FALSE(limn::path_exists(nullptr));
 }
 
+TEST(IsRegularFile, OnlyRegularFilesAndLinksToThem) {
+  const struct {
+    const char* what;
+    std::string (*make)(const TempDir&);
+    bool regular;
+  } cases[] = {
+      {"regular", regular, true},
+      {"empty", empty, true},
+      {"link to regular", link_to_regular, true},
+      {"folder", folder, false},
+      {"fifo", fifo, false},
+      {"link to fifo", link_to_fifo, false},
+      {"/dev/zero", dev_zero, false},
+      {"/dev/urandom", dev_urandom, false},
+      {"missing", missing, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    EXPECT_EQ(limn::is_regular_file(c.make(dir).c_str()), c.regular) << c.what;
+  }
+  EXPECT_FALSE(limn::is_regular_file(nullptr));
+}
+
 }  // namespace

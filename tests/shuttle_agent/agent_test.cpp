@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -306,6 +311,114 @@ TEST(Shuttle64, LeavesAtEndOfInputStoppingItsTransfers) {
   EXPECT_FALSE(fs::exists(dst / "held"));
   EXPECT_TRUE(leftovers(dst).empty());
   EXPECT_NE(agent.Log().find("Child reached end of file"), std::string::npos);
+}
+
+// A file:// source (or upload target) that is not a regular file would
+// block libcurl's open for good (a FIFO) or never end (a device): the
+// preparation refuses it, and the agent goes on with the next line.
+TEST(Shuttle64, FileTransfersRefuseSpecialRemoteFiles) {
+  Agent agent;
+  const fs::path src = agent.folder.path() / "src", dst = agent.folder.path() / "dst";
+  fs::create_directories(src / "folder");
+  fs::create_directories(dst);
+  ASSERT_EQ(::mkfifo((src / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((src / "pipe").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sock_path = (src / "sock").string();
+  ASSERT_LT(sock_path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, sock_path.c_str(), sock_path.size());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const struct {
+    std::string dir;
+    std::string name;
+    const char* verb;
+  } cases[] = {
+      {src.string(), "fifo", "DOWNLOAD"}, {"/dev", "zero", "DOWNLOAD"},
+      {"/dev", "urandom", "DOWNLOAD"},    {src.string(), "folder", "DOWNLOAD"},
+      {src.string(), "sock", "DOWNLOAD"}, {src.string(), "pipe", "UPLOAD"},
+  };
+  write_all(dst / "pipe", "to upload");
+  for (const auto& c : cases) {
+    agent.Options(
+        {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", c.dir}, {"localdir", dst.string()}});
+    EXPECT_EQ(agent.Ask(std::string(c.verb) + " \\" + c.name + "\\"),
+              status_reply(kInvalid, 0, "Remote file " + c.dir + "/" + c.name + " is not a regular file"))
+        << c.verb << " " << c.dir << "/" << c.name;
+    EXPECT_EQ(agent.Ask("OPTION hostname localhost").rfind("REPLY 0 ", 0), 0u) << c.name;
+  }
+  ::close(sock);
+  EXPECT_EQ(read_all(dst / "pipe"), "to upload");
+  EXPECT_FALSE(fs::exists(dst / "zero"));
+  EXPECT_TRUE(leftovers(dst).empty());
+  const limn::AgentStatus ended = agent.link.close(kDeadline);
+  EXPECT_EQ(ended.state, limn::AgentState::kExited);
+}
+
+// An upload's local file that is not a regular file is refused as the
+// transfer opens it, without reading from it.
+TEST(Shuttle64, UploadRefusesASpecialLocalFile) {
+  Agent agent;
+  const fs::path src = agent.folder.path() / "src", up = agent.folder.path() / "up";
+  fs::create_directories(src);
+  fs::create_directories(up);
+  ASSERT_EQ(::mkfifo((src / "fifo").c_str(), 0600), 0);
+  const struct {
+    std::string dir;
+    std::string name;
+  } cases[] = {{src.string(), "fifo"}, {"/dev", "zero"}};
+  for (const auto& c : cases) {
+    agent.Options(
+        {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", up.string()}, {"localdir", c.dir}});
+    EXPECT_EQ(agent.Ask("UPLOAD \\" + c.name + "\\"), status_reply(kRunning, 0)) << c.name;
+    const int i = agent.Find(c.name);
+    ASSERT_GE(i, 0);
+    EXPECT_EQ(agent.WaitEnded(c.name), kInvalid) << c.name;
+    EXPECT_EQ(agent.Message(i).rfind("Failed to open " + c.dir + "/" + c.name + ": ", 0), 0u)
+        << agent.Message(i);
+    // The thread's non-zero end marks the slot failed when it is looked at.
+    EXPECT_EQ(agent.Ask("CLEAR \\" + c.name + "\\").rfind("REPLY 2 0 Failed to open ", 0), 0u) << c.name;
+    EXPECT_FALSE(fs::exists(up / c.name)) << c.name;
+  }
+  const limn::AgentStatus ended = agent.link.close(kDeadline);
+  EXPECT_EQ(ended.state, limn::AgentState::kExited);
+}
+
+// A transfer thread stuck in a system call never sees its stop flag: the
+// agent still leaves at end of input, within its grace, and leaves no
+// temporary file. The thread is stuck in libcurl's open of a file:// source
+// on which this process holds a write lease: the open waits for the lease
+// to be given up (or for the system's lease-break time, 45 s by default).
+TEST(Shuttle64, LeavesAtEndOfInputWhileATransferIsStuck) {
+  Agent agent;
+  const fs::path src = agent.folder.path() / "src", dst = agent.folder.path() / "dst";
+  fs::create_directories(src);
+  fs::create_directories(dst);
+  write_all(src / "leased", pattern(100000));
+  // A lease break is announced with SIGIO, whose default ends the process.
+  ::signal(SIGIO, SIG_IGN);
+  const int lease = ::open((src / "leased").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(lease, 0);
+  if (::fcntl(lease, F_SETLEASE, F_WRLCK) != 0) {
+    ::close(lease);
+    GTEST_SKIP() << "no file leases here: " << std::strerror(errno);
+  }
+  agent.Options(
+      {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", src.string()}, {"localdir", dst.string()}});
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\leased\\"), status_reply(kRunning, 0));
+  // The break is under way once the thread waits in its open.
+  EXPECT_TRUE(wait_for([&] { return ::fcntl(lease, F_GETLEASE) != F_WRLCK; }));
+  EXPECT_EQ(leftovers(dst).size(), 1u);
+
+  const limn::AgentStatus ended = agent.link.close(std::chrono::seconds(15));
+  ::close(lease);
+  EXPECT_EQ(ended.state, limn::AgentState::kExited);
+  EXPECT_EQ(ended.code, 0);
+  EXPECT_FALSE(fs::exists(dst / "leased"));
+  EXPECT_TRUE(leftovers(dst).empty());
+  EXPECT_NE(agent.Log().find("did not stop"), std::string::npos) << agent.Log();
 }
 
 // An agent whose parent is gone leaves after the line it is serving, even

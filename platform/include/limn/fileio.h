@@ -65,6 +65,11 @@ std::optional<std::size_t> read_at(int fd, std::uint64_t pos, void* out, std::si
 // Whether anything exists under `path` (file, folder or special file).
 bool path_exists(const char* path);
 
+// Whether `path` names a regular file (a symbolic link counts as what it
+// points to). Nothing is opened, so a FIFO or a device is judged without
+// waiting or acting on it.
+bool is_regular_file(const char* path);
+
 // fopen without any sharing restriction (POSIX opens never deny other
 // processes, which is what deny-none asks for). The descriptor is
 // close-on-exec, so started agents inherit only the pipes they are given.
