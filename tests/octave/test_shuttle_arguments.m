@@ -5,13 +5,6 @@
 block = sprintf('/dev/shm/LIMN_MEMORY_%08X', getpid());
 lf = char(10);
 
-% expect_eq on each element of two cells, so a failure names the value.
-function expect_each(actual, expected, what)
-  for k = 1:numel(expected)
-    expect_eq(actual{k}, expected{k}, sprintf('%s, value %d', what, k));
-  end
-end
-
 cases = {
   % arguments,                                   message
   {},                                            'At least two input arguments required.'

@@ -27,26 +27,26 @@ end
 function run_cases(port, www, local)
   % ---- a download polled to 100 %, with the server's time ----------------
   data = uint8(randi([0 255], 1, 3e6));
-  write_file(fullfile(www, 'levels.bin'), data);
+  write_bytes(fullfile(www, 'levels.bin'), data);
   system(sprintf('touch -d "2021-03-04 05:06:07" "%s"', fullfile(www, 'levels.bin')));
   set_http_options(port, '/', local);
   [status, progress, msg] = shuttle('download', 'levels.bin');
   expect_eq(any(status == [0 4]), true, ['download started: ' msg]);
-  [status, progress, msg] = wait_done('levels.bin');
+  [status, progress, msg] = shuttle_wait_done('levels.bin');
   expect_each({status, progress, msg}, {int32(3), int32(100), ''}, 'download finished');
-  expect_eq(read_file(fullfile(local, 'levels.bin')), data, 'downloaded bytes');
-  expect_eq(mtime(fullfile(local, 'levels.bin')), mtime(fullfile(www, 'levels.bin')), 'Last-Modified kept');
+  expect_eq(read_bytes(fullfile(local, 'levels.bin')), data, 'downloaded bytes');
+  expect_eq(file_mtime(fullfile(local, 'levels.bin')), file_mtime(fullfile(www, 'levels.bin')), 'Last-Modified kept');
   expect_eq(shuttle('clear', 'levels.bin'), int32(3), 'download cleared');
 
   % ---- an upload by PUT into folders the server creates --------------------
   up = uint8(randi([0 255], 1, 500000));
-  write_file(fullfile(local, 'to send.bin'), up);
+  write_bytes(fullfile(local, 'to send.bin'), up);
   set_http_options(port, 'inbox/2021/', local);
   [status, progress, msg] = shuttle('upload', 'sent.bin', 'to send.bin');
   expect_eq(any(status == [0 4]), true, ['upload started: ' msg]);
-  [status, progress, msg] = wait_done('sent.bin');
+  [status, progress, msg] = shuttle_wait_done('sent.bin');
   expect_each({status, progress, msg}, {int32(3), int32(100), ''}, 'upload finished');
-  expect_eq(read_file(fullfile(www, 'inbox', '2021', 'sent.bin')), up, 'bytes on the server');
+  expect_eq(read_bytes(fullfile(www, 'inbox', '2021', 'sent.bin')), up, 'bytes on the server');
   expect_eq(shuttle('clear', 'sent.bin'), int32(3), 'upload cleared');
 
   % ---- a 404: failed, the server's text, nothing left locally --------------
@@ -54,7 +54,7 @@ function run_cases(port, www, local)
   set_http_options(port, '/', local);
   [status, progress, msg] = shuttle('download', 'missing.bin');
   expect_eq(any(status == [0 4]), true, ['404 download started: ' msg]);
-  [status, progress, msg] = wait_done('missing.bin');
+  [status, progress, msg] = shuttle_wait_done('missing.bin');
   expect_each({status, progress, msg}, {int32(2), int32(0), 'HTTP 404: Not found'}, '404');
   after = dir(local);
   expect_eq(sort({after.name}), sort({before.name}), 'no local file after the 404');
@@ -64,10 +64,10 @@ function run_cases(port, www, local)
   % ---- names erased by the first option after all were released ------------
   % A download whose preparation fails keeps its name in a slot but uses no
   % connection; its name goes only when no transfer holds a slot.
-  write_file(fullfile(www, 'late.bin'), data(1:1000));
+  write_bytes(fullfile(www, 'late.bin'), data(1:1000));
   set_http_options(port, '/', local);
   expect_eq(shuttle('download', 'levels.bin'), int32(4), 'a download holding a slot');
-  expect_eq(wait_done('levels.bin'), int32(3), 'held download done');
+  expect_eq(shuttle_wait_done('levels.bin'), int32(3), 'held download done');
   values = {'proto', 'http'; 'hostport', port; 'localdir', [local '/']};  % no host name
   for i = 1:rows(values)
     expect_eq(shuttle('option', values{i, :}), int32(0), ['option ' values{i, 1}]);
@@ -92,55 +92,14 @@ function run_cases(port, www, local)
   set_http_options(port, '/', local);
   [status, progress, msg] = shuttle('download', 'late.bin');
   expect_eq(any(status == [0 4]), true, ['late.bin started afresh: ' msg]);
-  [status, progress, msg] = wait_done('late.bin');
+  [status, progress, msg] = shuttle_wait_done('late.bin');
   expect_each({status, progress, msg}, {int32(3), int32(100), ''}, 'late.bin downloaded');
-  expect_eq(read_file(fullfile(local, 'late.bin')), data(1:1000), 'late.bin bytes');
+  expect_eq(read_bytes(fullfile(local, 'late.bin')), data(1:1000), 'late.bin bytes');
   expect_eq(shuttle('clear', 'late.bin'), int32(3), 'late.bin cleared');
 end
 
 function set_http_options(port, host_dir, local)
-  values = {'proto', 'http'; 'hostname', '127.0.0.1'; 'hostport', port; 'hostdir', host_dir; ...
-            'localdir', [local '/']};
-  for i = 1:rows(values)
-    [status, progress, msg] = shuttle('option', values{i, :});
-    expect_eq(status, int32(0), ['option ' values{i, 1} ': ' msg]);
-  end
+  shuttle_set_options({'proto', 'http'; 'hostname', '127.0.0.1'; 'hostport', port; ...
+                       'hostdir', host_dir; 'localdir', [local '/']});
 end
 
-% Polls until the transfer leaves "starting" and "running" (at most 60 s).
-function [status, progress, msg] = wait_done(name)
-  for i = 1:6000
-    [status, progress, msg] = shuttle('progress', name);
-    if status ~= 0 && status ~= 4
-      return;
-    end
-    pause(0.01);
-  end
-  error('limn:test', '%s still running after 60 s', name);
-end
-
-function write_file(path, bytes)
-  fid = fopen(path, 'wb');
-  fwrite(fid, bytes, 'uint8');
-  fclose(fid);
-end
-
-function bytes = read_file(path)
-  fid = fopen(path, 'rb');
-  expect_eq(fid >= 0, true, ['open ' path]);
-  bytes = fread(fid, Inf, 'uint8=>uint8')';
-  fclose(fid);
-end
-
-function t = mtime(path)
-  [info, err] = stat(path);
-  expect_eq(err, 0, ['stat ' path]);
-  t = info.mtime;
-end
-
-% expect_eq on each element of two cells, so a failure names the value.
-function expect_each(actual, expected, what)
-  for k = 1:numel(expected)
-    expect_eq(actual{k}, expected{k}, sprintf('%s, value %d', what, k));
-  end
-end

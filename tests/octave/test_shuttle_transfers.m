@@ -64,15 +64,15 @@ function test_shuttle_transfers()
   % defaults (an unknown name finds nothing to clear).
   status = shuttle('clear', 'never.bin');
   data = uint8(randi([0 255], 1, 3e6));
-  write_file(fullfile(src, 'levels.bin'), data);
+  write_bytes(fullfile(src, 'levels.bin'), data);
   system(sprintf('touch -d "2021-03-04 05:06:07" "%s"', fullfile(src, 'levels.bin')));
   set_file_options(src, dst);
   [status, progress, msg] = shuttle('download', 'levels.bin');
   expect_eq(any(status == [0 4]), true, ['download started: ' msg]);
-  [status, progress, msg] = wait_done('levels.bin');
+  [status, progress, msg] = shuttle_wait_done('levels.bin');
   expect_each({status, progress, msg}, {int32(3), int32(100), ''}, ['download finished: ' msg]);
-  expect_eq(read_file(fullfile(dst, 'levels.bin')), data, 'downloaded bytes');
-  expect_eq(mtime(fullfile(dst, 'levels.bin')), mtime(fullfile(src, 'levels.bin')), 'the source''s time');
+  expect_eq(read_bytes(fullfile(dst, 'levels.bin')), data, 'downloaded bytes');
+  expect_eq(file_mtime(fullfile(dst, 'levels.bin')), file_mtime(fullfile(src, 'levels.bin')), 'the source''s time');
 
   % Asked again under a known name: its state, nothing started.
   unlink(fullfile(dst, 'levels.bin'));
@@ -91,20 +91,20 @@ function test_shuttle_transfers()
 
   % ---- an upload, local name given ----------------------------------------
   up = uint8(randi([0 255], 1, 200000));
-  write_file(fullfile(dst, 'local up.bin'), up);
+  write_bytes(fullfile(dst, 'local up.bin'), up);
   set_file_options(src, dst);
   [status, progress, msg] = shuttle('upload', 'up.bin', 'local up.bin');
   expect_eq(any(status == [0 4]), true, ['upload started: ' msg]);
-  [status, progress, msg] = wait_done('up.bin');
+  [status, progress, msg] = shuttle_wait_done('up.bin');
   expect_each({status, progress, msg}, {int32(3), int32(100), ''}, 'upload finished');
-  expect_eq(read_file(fullfile(src, 'up.bin')), up, 'uploaded bytes');
+  expect_eq(read_bytes(fullfile(src, 'up.bin')), up, 'uploaded bytes');
   [status, progress, msg] = shuttle('clear', 'up.bin');
   expect_each({status, progress}, {int32(3), int32(100)}, 'upload cleared');
 
   % ---- 32 slots: the 33rd transfer is refused ------------------------------
   set_file_options(src, dst);
   for k = 1:33
-    write_file(fullfile(src, sprintf('n%02d.txt', k)), uint8('x'));
+    write_bytes(fullfile(src, sprintf('n%02d.txt', k)), uint8('x'));
   end
   for k = 1:32
     [status, progress, msg] = shuttle('download', sprintf('n%02d.txt', k));
@@ -114,19 +114,19 @@ function test_shuttle_transfers()
   expect_each({status, progress, msg}, {int32(1), int32(0), 'Cannot create more than 32 requests.'}, '33rd');
   for k = 1:32
     name = sprintf('n%02d.txt', k);
-    wait_done(name);
+    shuttle_wait_done(name);
     expect_eq(shuttle('clear', name), int32(3), ['clear ' name]);
   end
   [status, progress, msg] = shuttle('download', 'n33.txt');
   expect_eq(any(status == [0 4]), true, ['a slot again after the clears: ' msg]);
-  expect_eq(wait_done('n33.txt'), int32(3), 'n33 done');
+  expect_eq(shuttle_wait_done('n33.txt'), int32(3), 'n33 done');
 
   % ---- "finished" while a transfer runs -------------------------------------
   % file:// knows no speed limit, and the agent refuses a FIFO: a write
   % lease held by another process keeps the transfer waiting in its open,
   % where no stop flag reaches it. The agent still leaves.
   leased = fullfile(src, 'slow.bin');
-  write_file(leased, uint8(1:200));
+  write_bytes(leased, uint8(1:200));
   holder = start_lease_holder(root, leased);
   set_file_options(src, dst);
   expect_eq(shuttle('download', 'slow.bin'), int32(4), 'slow download runs');
@@ -195,23 +195,8 @@ function w = start_lease_holder(root, file)
 end
 
 function set_file_options(src, dst)
-  values = {'proto', 'file'; 'hostname', 'localhost'; 'hostdir', [src '/']; 'localdir', [dst '/']};
-  for i = 1:rows(values)
-    [status, progress, msg] = shuttle('option', values{i, :});
-    expect_eq(status, int32(0), ['option ' values{i, 1} ': ' msg]);
-  end
-end
-
-% Polls until the transfer leaves "starting" and "running" (at most 30 s).
-function [status, progress, msg] = wait_done(name)
-  for i = 1:3000
-    [status, progress, msg] = shuttle('progress', name);
-    if status ~= 0 && status ~= 4
-      return;
-    end
-    pause(0.01);
-  end
-  error('limn:test', '%s still running after 30 s', name);
+  shuttle_set_options({'proto', 'file'; 'hostname', 'localhost'; 'hostdir', [src '/']; ...
+                       'localdir', [dst '/']});
 end
 
 function pid = agent_pid()
@@ -220,24 +205,6 @@ function pid = agent_pid()
   if isnan(pid)
     pid = 0;
   end
-end
-
-function write_file(path, bytes)
-  fid = fopen(path, 'wb');
-  fwrite(fid, bytes, 'uint8');
-  fclose(fid);
-end
-
-function bytes = read_file(path)
-  fid = fopen(path, 'rb');
-  bytes = fread(fid, Inf, 'uint8=>uint8')';
-  fclose(fid);
-end
-
-function t = mtime(path)
-  [info, err] = stat(path);
-  expect_eq(err, 0, ['stat ' path]);
-  t = info.mtime;
 end
 
 function found = has_line(log_file, text)
@@ -261,9 +228,3 @@ function ended = wait_ended(pid)
   ended = false;
 end
 
-% expect_eq on each element of two cells, so a failure names the value.
-function expect_each(actual, expected, what)
-  for k = 1:numel(expected)
-    expect_eq(actual{k}, expected{k}, sprintf('%s, value %d', what, k));
-  end
-end
