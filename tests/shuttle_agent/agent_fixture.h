@@ -120,6 +120,18 @@ class Agent {
     }
   }
 
+  // The options of a file:// transfer between two folders.
+  void FileOptions(const std::string& host_dir, const std::string& local_dir) {
+    Options({{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", host_dir}, {"localdir", local_dir}});
+  }
+
+  // Closes the agent's input: it must leave by itself within the deadline.
+  limn::AgentStatus ExpectLeavesAtEndOfInput() {
+    const limn::AgentStatus ended = link.close(kDeadline);
+    EXPECT_EQ(ended.state, limn::AgentState::kExited);
+    return ended;
+  }
+
   int Find(const std::string& name) const { return find_request(*table, name); }
   transfer_request& Slot(int i) { return table->slot[i]; }
 

@@ -115,9 +115,7 @@ TEST(Shuttle64, EveryLineOneReplyAndTheAgentGoesOn) {
   EXPECT_EQ(agent.Slot(5).file[0], 0);
 
   const pid_t pid = agent.link.pid();
-  const limn::AgentStatus ended = agent.link.close(kDeadline);
-  EXPECT_EQ(ended.state, limn::AgentState::kExited);
-  EXPECT_EQ(ended.code, 0);
+  EXPECT_EQ(agent.ExpectLeavesAtEndOfInput().code, 0);
   const std::string log = agent.Log();
   EXPECT_NE(
       log.find("Child process " + std::to_string(pid) + " started by " + std::to_string(::getpid()) + ". \n"),
@@ -141,8 +139,7 @@ TEST(Shuttle64, FileDownloadAndUploadArriveWholeWithTheSourceTime) {
   write_all(src / "data file.bin", bytes);
   set_mtime(src / "data file.bin", kSourceTime);
 
-  agent.Options(
-      {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", src.string()}, {"localdir", dst.string()}});
+  agent.FileOptions(src.string(), dst.string());
   EXPECT_EQ(agent.Ask("DOWNLOAD \\data file.bin\\"), status_reply(kRunning, 0));
   const int i = agent.Find("data file.bin");
   ASSERT_GE(i, 0);
@@ -160,8 +157,7 @@ TEST(Shuttle64, FileDownloadAndUploadArriveWholeWithTheSourceTime) {
   EXPECT_EQ(agent.Ask("CLEAR \\data file.bin\\"), status_reply(kFinished, 100));
   EXPECT_LT(agent.Find("data file.bin"), 0);
 
-  agent.Options(
-      {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", up.string()}, {"localdir", src.string()}});
+  agent.FileOptions(up.string(), src.string());
   EXPECT_EQ(agent.Ask("UPLOAD \\data file.bin\\"), status_reply(kRunning, 0));
   const int u = agent.Find("data file.bin");
   ASSERT_GE(u, 0);
@@ -176,8 +172,7 @@ TEST(Shuttle64, ThirtyTwoTransfersAtOnceAndNoMore) {
   const fs::path src = agent.folder.path() / "src", dst = agent.folder.path() / "dst";
   fs::create_directories(src);
   fs::create_directories(dst);
-  agent.Options(
-      {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", src.string()}, {"localdir", dst.string()}});
+  agent.FileOptions(src.string(), dst.string());
   for (int n = 0; n <= kSlots; ++n) {
     const std::string name = "file" + std::to_string(n);
     write_all(src / name, pattern(100000 + static_cast<std::size_t>(n), static_cast<unsigned>(n)));
@@ -305,9 +300,7 @@ TEST(Shuttle64, LeavesAtEndOfInputStoppingItsTransfers) {
   ASSERT_EQ(leftovers(dst).size(), 1u);
   EXPECT_EQ(mode_of(dst / leftovers(dst)[0]), 0600);
 
-  const limn::AgentStatus ended = agent.link.close(kDeadline);
-  EXPECT_EQ(ended.state, limn::AgentState::kExited);
-  EXPECT_EQ(ended.code, 0);
+  EXPECT_EQ(agent.ExpectLeavesAtEndOfInput().code, 0);
   EXPECT_FALSE(fs::exists(dst / "held"));
   EXPECT_TRUE(leftovers(dst).empty());
   EXPECT_NE(agent.Log().find("Child reached end of file"), std::string::npos);
@@ -342,8 +335,7 @@ TEST(Shuttle64, FileTransfersRefuseSpecialRemoteFiles) {
   };
   write_all(dst / "pipe", "to upload");
   for (const auto& c : cases) {
-    agent.Options(
-        {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", c.dir}, {"localdir", dst.string()}});
+    agent.FileOptions(c.dir, dst.string());
     EXPECT_EQ(agent.Ask(std::string(c.verb) + " \\" + c.name + "\\"),
               status_reply(kInvalid, 0, "Remote file " + c.dir + "/" + c.name + " is not a regular file"))
         << c.verb << " " << c.dir << "/" << c.name;
@@ -353,8 +345,7 @@ TEST(Shuttle64, FileTransfersRefuseSpecialRemoteFiles) {
   EXPECT_EQ(read_all(dst / "pipe"), "to upload");
   EXPECT_FALSE(fs::exists(dst / "zero"));
   EXPECT_TRUE(leftovers(dst).empty());
-  const limn::AgentStatus ended = agent.link.close(kDeadline);
-  EXPECT_EQ(ended.state, limn::AgentState::kExited);
+  agent.ExpectLeavesAtEndOfInput();
 }
 
 // An upload's local file that is not a regular file is refused as the
@@ -370,8 +361,7 @@ TEST(Shuttle64, UploadRefusesASpecialLocalFile) {
     std::string name;
   } cases[] = {{src.string(), "fifo"}, {"/dev", "zero"}};
   for (const auto& c : cases) {
-    agent.Options(
-        {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", up.string()}, {"localdir", c.dir}});
+    agent.FileOptions(up.string(), c.dir);
     EXPECT_EQ(agent.Ask("UPLOAD \\" + c.name + "\\"), status_reply(kRunning, 0)) << c.name;
     const int i = agent.Find(c.name);
     ASSERT_GE(i, 0);
@@ -382,8 +372,7 @@ TEST(Shuttle64, UploadRefusesASpecialLocalFile) {
     EXPECT_EQ(agent.Ask("CLEAR \\" + c.name + "\\").rfind("REPLY 2 0 Failed to open ", 0), 0u) << c.name;
     EXPECT_FALSE(fs::exists(up / c.name)) << c.name;
   }
-  const limn::AgentStatus ended = agent.link.close(kDeadline);
-  EXPECT_EQ(ended.state, limn::AgentState::kExited);
+  agent.ExpectLeavesAtEndOfInput();
 }
 
 // A transfer thread stuck in a system call never sees its stop flag: the
@@ -405,8 +394,7 @@ TEST(Shuttle64, LeavesAtEndOfInputWhileATransferIsStuck) {
     ::close(lease);
     GTEST_SKIP() << "no file leases here: " << std::strerror(errno);
   }
-  agent.Options(
-      {{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", src.string()}, {"localdir", dst.string()}});
+  agent.FileOptions(src.string(), dst.string());
   EXPECT_EQ(agent.Ask("DOWNLOAD \\leased\\"), status_reply(kRunning, 0));
   // The break is under way once the thread waits in its open.
   EXPECT_TRUE(wait_for([&] { return ::fcntl(lease, F_GETLEASE) != F_WRLCK; }));
