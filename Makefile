@@ -3,8 +3,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all deps build test demo bench fuzz sanitize format-check clean
+.PHONY: all deps build test demo bench fuzz sanitize format-check clean package install
 
 all: build
 
@@ -20,6 +21,16 @@ build: deps $(BUILD)/CMakeCache.txt
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@$(MAKE) --no-print-directory format-check
+
+# The Octave package $(BUILD)/limnotrace-<version>.tar.gz, for
+# `pkg install` on a machine with the build dependencies.
+package: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --target octave_package
+
+# Modules, agents, libtrk64.so and help texts into $(PREFIX)/lib/limnotrace,
+# for addpath. DESTDIR is honoured too.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 demo: deps
 	@CMAKE_FLAGS='$(CMAKE_FLAGS)' bash scripts/demo.sh $(BUILD) $(JOBS)

@@ -4,15 +4,14 @@
 %   [status, msg] = shuttle(...)
 %   [status, progress, msg] = shuttle(...)
 %
-% Ask for at least one output: a call without outputs is refused (status
-% -1 in ans, nothing done).
+% The transfers (ftp, http, https, sftp, scp, ftps, tftp, file) run in the
+% background, in the transfer program shuttle64 that the first call starts
+% beside this module; each call returns at once. Set the options of the
+% next transfer, start it, poll its progress until it has ended, then
+% clear it. Ask for at least one output: a call without outputs is refused
+% (status -1 in ans, nothing done).
 %
-% The transfers run in the background, in the transfer program shuttle64
-% that the first call starts beside this module; each call returns at once.
-% Set the options of the next transfer, start it, poll its progress until
-% it has ended, then clear it.
-%
-% Operations (any letter case):
+% Inputs: the operation (any letter case), then its arguments:
 %   'option',   OPTION, VALUE   set one option of the next transfer
 %   'download', REMOTE [, LOCAL]  start a download of REMOTE (or, when a
 %                               transfer of that name is known, report it)
@@ -51,6 +50,22 @@
 %             sent); 5 the transfer program was lost twice
 %   progress  int32 percent, 0..100 (after 'option': over all transfers)
 %   msg       the reason of a failure, or the transfer's last message
+%
+% Messages (msg):
+%   'HTTP 404: Not found' and the like   the server refused (status 2)
+%   'Cannot create more than 32 requests.'   32 transfers are held: clear
+%                               one first
+%   'Invalid file name NAME'    a name holding '/', '\' or a line break
+%   'Invalid option: 'NAME''    an unknown option (status 1)
+%   'Integer expected: 'TEXT''  a number option given something else
+%   'Remote file PATH is not a regular file'   a 'file' download of a
+%                               folder, FIFO or device (status 1)
+%   'File not found: PATH'      the transfer program is missing beside
+%                               the module
+%   'At least two input arguments required.'   argument errors: status
+%   'At most three input arguments expected.'  -1, nothing sent
+%   'One, two three output arguments required.'
+% shuttle never raises an error.
 %
 % Example:
 %   s = shuttle('option', 'proto', 'https');

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The Octave package end to end: `make package` from the checkout, pkg
+# install into a temporary prefix (the package's own CMake build), then in a
+# fresh Octave pkg load and one call of every module (installed_calls.m),
+# then pkg uninstall, after which the prefix must be empty.
+#   pkg_install.sh <source folder> <build folder>
+# LIMN_PKG_JOBS: build jobs of pkg install (default 2).
+set -euo pipefail
+src=$1
+build=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
+mkdir -p "$HOME"
+# pkg install builds with nproc("overridable") jobs; a make above this test
+# must not hand its jobserver down.
+export OMP_NUM_THREADS=${LIMN_PKG_JOBS:-2}
+unset MAKEFLAGS MAKELEVEL MFLAGS
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+tarball=$build/limnotrace-$version.tar.gz
+rm -f "$tarball"
+make --no-print-directory -C "$src" package BUILD="$build" >"$work/package.log" 2>&1 || { cat "$work/package.log"; exit 1; }
+test -f "$tarball" || { echo "make package wrote no $tarball"; exit 1; }
+
+prefix=$work/prefix
+list=$work/octave_packages
+octave() {
+  octave-cli --norc --no-history --quiet \
+    --eval "addpath('$src/tests/octave'); addpath('$src/tests/package'); addpath('$src/scripts'); pkg local_list $list; $1" \
+    2> >(grep -v 'ignoring const execution_exception' >&2)
+}
+mkdir -p "$prefix"
+octave "pkg prefix $prefix $prefix; try, pkg install -local $tarball; catch e, disp(e.message); exit(1); end" \
+  >"$work/install.log" 2>&1 || { cat "$work/install.log"; echo "pkg install failed"; exit 1; }
+
+# A fresh session: only the package's folder holds the modules.
+octave "pkg load limnotrace; limn_run('installed_calls(''$prefix'', ''$src/examples'')')"
+
+octave "pkg uninstall -local limnotrace; if ~isempty(pkg('list')), disp('still listed'); exit(1); end"
+left=$(find "$prefix" -mindepth 1)
+if [ -n "$left" ]; then
+  echo "left in the prefix after pkg uninstall:"
+  echo "$left"
+  exit 1
+fi
+echo "package $tarball: installed, loaded, called, uninstalled"
