@@ -59,6 +59,8 @@
 %   'One or two inputs required.'      argument errors: data is 0, the
 %   'One to three outputs required.'   message last (a call without
 %   'Input must not contain NUL characters.'   outputs is one)
+%   'Input data too long (max. N B).'  the path (folder, '/', name) is
+%                                      longer than 400 characters
 % idcimport never raises an error.
 %
 % Example:

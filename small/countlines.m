@@ -25,6 +25,7 @@
 %   'One or two output arguments required.'    reason
 %   'Filename argument required.'
 %   'Input must not contain NUL characters.'
+%   'Input data too long (max. 400 B).'   a name of 400 characters or more
 % countlines never raises an error.
 %
 % Example:
