@@ -2,8 +2,9 @@ function installed_calls(prefix, examples)
   % Checks an installed Limnotrace on the path: every module of LIMN_MODULES
   % and every program of LIMN_PROGRAMS in one folder under `prefix` with
   % libtrk64.so, no build folder in any runpath, `help` of each module, the
-  % import modules found by `lookfor logger`, and one call of every module
-  % that needs no server (files from `examples`, the checkout's examples).
+  % import modules found by `lookfor logger`, one call of every module that
+  % needs no server and a run of every program (files from `examples`, the
+  % checkout's examples).
   modules = strsplit(getenv('LIMN_MODULES'), ',');
   programs = strsplit(getenv('LIMN_PROGRAMS'), ',');
   assert(~isempty(modules{1}) && ~isempty(programs{1}), 'LIMN_MODULES and LIMN_PROGRAMS must be set');
@@ -40,6 +41,22 @@ function installed_calls(prefix, examples)
       error('limn:test', 'no call of %s in installed_calls.m', m{1});
     end
     calls{row, 2}(fx);
+  end
+  % How each program is run: by the call of the module that starts it, or
+  % on its own (a function given the installed folder).
+  runs = {
+    'shuttle64',  'shuttle'
+    'wslagent32', @run_wslagent32
+  };
+  for p = programs
+    row = find(strcmp(runs(:, 1), p{1}));
+    if isempty(row)
+      error('limn:test', 'no run of %s in installed_calls.m', p{1});
+    elseif ischar(runs{row, 2})
+      expect_eq(any(strcmp(modules, runs{row, 2})), true, [p{1} ' started by ' runs{row, 2}]);
+    else
+      runs{row, 2}(fx, dir);
+    end
   end
 
   % The library the modules use is the installed one.
@@ -93,4 +110,13 @@ function call_shuttle(fx)
   expect_eq(shuttle('clear', 'levels.bin'), int32(3), 'shuttle clear');
   expect_eq(read_bytes(fullfile(dst, 'levels.bin')), bytes, 'downloaded bytes');
   expect_eq(shuttle('finished', 'now'), int32(0), 'shuttle finished');
+end
+
+% The agent's test mode, as a user runs it: the file name on its input.
+function run_wslagent32(fx, dir)
+  input = fullfile(fx.root, 'wsl_name.txt');
+  write_bytes(input, [fullfile(fx.examples, 'sample.wsl') char(10)]);
+  [status, out] = system(sprintf('timeout 60 "%s" < "%s"', fullfile(dir, 'wslagent32'), input));
+  expect_eq(status, 0, ['wslagent32: ' out]);
+  expect_eq(isempty(regexp(out, '\nDATA \d+ LIMN_MEMORY_[0-9A-F]{8}\nEND', 'once')), false, ['wslagent32 output: ' out]);
 end
