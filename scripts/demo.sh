@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 mkdir -p "${1:-build}"
 build=$(realpath "${1:-build}")
 jobs=${2:-$(nproc)}
-targets=(countlines_mex charcells_mex idcimport_mex wslagent32 shuttle_mex shuttle64)
+targets=(countlines_mex charcells_mex idcimport_mex wslagent32 wslimport_mex shuttle_mex shuttle64)
 out=$build/demo
 log=$out/build.log
 mkdir -p "$out"
