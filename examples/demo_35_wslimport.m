@@ -7,7 +7,9 @@ printf('wslimport(''sample.wsl''): %d records of %d channels from %s (serial %d,
        rows(data), columns(data) - 1, info.device_id, info.serial_no, info.firmware_version);
 printf('  %s at %s, log "%s" (%s, every %d s) from %s\n', info.device_name, info.site_name, ...
        info.logname, info.logtype, info.interval, datestr(info.start_time, 'yyyy-mm-dd HH:MM'));
-printf('  notes:\n%s', regexprep(info.comment, '(^|\n)(?=.)', '$1    '));
+notes = strsplit(info.comment(1:end-1), char(10));   % each note ends with a line feed
+printf('  notes:\n');
+printf('    %s\n', notes{:});
 for k = 2:numel(info.units)
   u = info.units(k);
   printf('  column %d: %s in %s (%s), %.3f .. %.3f\n', u.channel, u.parameter, u.text, u.description, ...
