@@ -4,6 +4,7 @@
 // stay terminated within their fields, the units never exceed what the
 // protocol carries and always match the column count, and the message
 // stays within err_msg.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
