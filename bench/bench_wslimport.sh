@@ -49,4 +49,10 @@ end
 t = toc / calls;
 assert(isempty(msg) && isequal(size(d), [3 2]), ['tiny import failed: ' msg]);
 printf('one call:    %.2f ms on a 3-record file (mean of %d; target < 20 ms)\n', 1000 * t, calls);
+% For scale: what starting any process costs on this machine now.
+tic;
+for r = 1:calls
+  system('true');
+end
+printf('for scale:   %.2f ms for system(''true'') (a shell started, mean of %d)\n', 1000 * toc / calls, calls);
 " 2> >(grep -v 'ignoring const execution_exception' >&2)

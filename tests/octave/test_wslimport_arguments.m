@@ -53,3 +53,13 @@ printed = evalc('[d, info, msg] = wslimport(exists);');
 expect_refused({d, info, msg}, 'Error -2130575355: unable to load log file.', 'not a log');
 expect_eq(printed, ['Error: ' msg '. ' char(10)], 'printed message');
 wsl_expect_clean(wsl_agent_pids(), 'after the refusals');
+
+% help wslimport: the usage, every info field and unit field, an example.
+text = evalc('help wslimport');
+words = {'[data, info, msg] = wslimport(file)', 'device_id', 'serial_no', 'firmware_version', 'latitude', ...
+         'longitude', 'elevation', 'device_name', 'site_name', 'logtype', 'logname', 'start_time', ...
+         'stop_time', 'recorded_channels', 'interval', 'duration', 'avg_count', 'sample_interval', ...
+         'comment', 'units', 'channel', 'text', 'description', 'parameter', 'sensor', 'Example:'};
+for w = words
+  assert(~isempty(strfind(text, w{1})), 'help wslimport lacks "%s"', w{1});
+end
