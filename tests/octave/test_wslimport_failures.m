@@ -52,6 +52,7 @@ cases = {
   'DATA naming no block',         [head sprintf('DATA 0000000001 LIMN_MEMORY_NONE\nEND \n')], 'wait', 'Function OpenFileMapping(LIMN_MEMORY_NONE) failed() failed returning 2: No such file or directory'
   'agent leaves before END',      head,                                             'exit', 'Connection to wslagent32 lost before END.'
   'agent killed before END',      head,                                             'kill', 'Connection to wslagent32 lost before END.'
+  'agent gone before the request', head,                                            'gone', 'Connection to wslagent32 lost before END.'
 };
 for i = 1:rows(cases)
   [data, info, msg, printed] = fake_import(log, reply, cases{i, 2}, cases{i, 3});
@@ -93,6 +94,15 @@ setenv('LIMN_FAKE_THEN', 'kill');
 [data, info, msg] = fake_import(log, reply, head, 'block');
 expect_eq(msg, 'Connection to wslagent32 lost before END.', 'killed with its block: message');
 wsl_expect_clean(fake_pids(pids), 'killed with its block');
+
+% An agent file that cannot be run.
+copyfile(fullfile(getenv('LIMN_SRC'), 'tests', 'octave', 'wslagent_fake.sh'), fullfile(dir, 'wslagent32'));
+assert(system(sprintf('chmod a-x ''%s''', fullfile(dir, 'wslagent32'))) == 0);
+n = numel(fake_pids(pids));
+[data, info, msg, printed] = fake_import(log, reply, head, 'wait');
+expect_eq(msg, 'Function CreateProcess() failed returning 13: Permission denied', 'agent not runnable');
+expect_eq(printed, ['Error: ' msg '. ' char(10)], 'agent not runnable: printed');
+expect_eq(numel(fake_pids(pids)), n, 'agent not runnable: nothing started');
 
 % No agent beside the module.
 delete(fullfile(dir, 'wslagent32'));

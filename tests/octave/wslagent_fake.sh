@@ -5,11 +5,15 @@
 #   wait    read to end of input, as the real agent does
 #   exit    leave at once
 #   kill    die of SIGKILL
+#   gone    leave before reading the request
 #   block   make a block of $LIMN_FAKE_BLOCK bytes (the file's bytes, or
 #           zeros) under the real agent's name, name it in a DATA line of
 #           $LIMN_FAKE_ROWS rows, then end as $LIMN_FAKE_THEN says (wait
 #           removes the block after end of input, as the real agent does)
 echo $$ >>"$LIMN_FAKE_PIDS"
+# gone: leave before the request arrives, so the module writes into a
+# closed pipe.
+[ "$LIMN_FAKE_END" = gone ] && exit 3
 IFS= read -r request
 printf '%s\n' "$request" >"$LIMN_FAKE_PIDS.request"
 cat "$LIMN_FAKE_REPLY"
