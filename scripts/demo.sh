@@ -57,7 +57,7 @@ echo
 echo "== summary"
 status=0
 for i in "${!steps[@]}"; do
-  printf '   %-16s %s\n' "${steps[$i]}" "${results[$i]}"
+  printf '   %-18s %s\n' "${steps[$i]}" "${results[$i]}"
   [ "${results[$i]}" = passed ] || status=1
 done
 shopt -s nullglob
