@@ -146,8 +146,8 @@ int import_reply(const char* path, Reply& reply) {
   return -1;
 }
 
-// Forgets a block the agent could not remove itself: one that was killed
-// leaves its name behind, named after its only thread.
+// Removes a block the agent could not remove itself: a killed agent leaves
+// its name behind, made from the id of its only thread, the process id.
 void remove_left_block(pid_t agent) {
   char name[32];
   str_print(name, sizeof name - 1, "LIMN_MEMORY_%08X", static_cast<unsigned>(agent));
@@ -324,7 +324,9 @@ int request_import(const char* path, char** block_name, wsl_device** device, wsl
 int finish(void) {
   const pid_t agent = agent_link.pid();
   const limn::AgentStatus ended = agent_link.close(kLeaveGrace);
-  if (ended.state == limn::AgentState::kKilled) remove_left_block(agent);
+  // An agent that ended has no block any more unless it was killed (or the
+  // host reaped it, status unknown); one still running keeps its own.
+  if (ended.ended()) remove_left_block(agent);
   return 0;
 }
 
