@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "agent_fixture.h"
+#include "deadline.h"
 #include "limn/child_link.h"
 #include "limn/shared_block.h"
 #include "temp_folder.h"
@@ -44,6 +46,8 @@ class AgentChild : public ::testing::Test {
   void start(const std::vector<std::string>& lines) {
     const limn::LinkResult started = link_.open({LIMN_WSLAGENT, {"0", "1"}, "limn_pid"});
     ASSERT_TRUE(started.ok()) << static_cast<int>(started.step) << " " << started.error;
+    // An agent that hangs is killed, so every read below ends.
+    dog_ = std::make_unique<limn_test::Watchdog>(link_.pid(), std::chrono::milliseconds(60000));
     for (const std::string& l : lines) ASSERT_EQ(link_.send_line(l), 0);
   }
 
@@ -91,6 +95,7 @@ class AgentChild : public ::testing::Test {
 
   limn_test::TempFolder dir_;
   limn::ChildLink link_;
+  std::unique_ptr<limn_test::Watchdog> dog_;
 };
 
 class AgentChildLayout : public AgentChild, public ::testing::WithParamInterface<Layout> {};
