@@ -1,14 +1,23 @@
 #include "wsl_reply.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
+#include <string_view>
 
 #include "trk.h"
 
 namespace wslimport {
 
 namespace {
+
+// Words of the protocol compare in any letter case.
+bool is_word(const char* word, std::string_view name) {
+  return std::ranges::equal(std::string_view(word), name, [](char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) == static_cast<unsigned char>(b);
+  });
+}
 
 int fail(const char* text) {
   str_cpy(err_msg, text, MAX_STRLEN);
@@ -188,11 +197,11 @@ int parse_reply_line(const char* line, Reply& reply) {
   const int scanned = str_scan(line, nullptr, "%20s", word, static_cast<unsigned>(sizeof word));
   if (scanned != 1) return invalid(line, scanned);
   const char* rest = std::strstr(line, word) + std::strlen(word);
-  if (strcasecmp(word, "UNIT_INFO") == 0) return unit_info(rest, reply);
-  if (strcasecmp(word, "DEVICE_INFO") == 0) return device_info(rest, reply);
-  if (strcasecmp(word, "ERROR") == 0) return fail(std::strlen(line) > 6 ? line + 6 : "");
-  if (strcasecmp(word, "END") == 0) return kEndOfReply;
-  if (strcasecmp(word, "DATA") == 0) return data_line(rest, reply);
+  if (is_word(word, "UNIT_INFO")) return unit_info(rest, reply);
+  if (is_word(word, "DEVICE_INFO")) return device_info(rest, reply);
+  if (is_word(word, "ERROR")) return fail(std::strlen(line) > 6 ? line + 6 : "");
+  if (is_word(word, "END")) return kEndOfReply;
+  if (is_word(word, "DATA")) return data_line(rest, reply);
   return invalid(line);
 }
 

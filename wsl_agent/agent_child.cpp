@@ -1,8 +1,10 @@
 #include "agent_child.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <memory>
-#include <strings.h>
+#include <string_view>
 
 #include "limn/parent_link.h"
 #include "limn/thread_id.h"
@@ -46,7 +48,10 @@ int handle_request(const std::string& line, FILE* output, ImportResult& result) 
     str_print(err_msg, MAX_STRLEN, "Invalid input: '%s' (%d)", line.c_str(), scanned);
     return -1;
   }
-  if (strcasecmp(word, "REQUEST") != 0) return 0;
+  const bool request =
+      std::ranges::equal(std::string_view(word), std::string_view("REQUEST"),
+                         [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+  if (!request) return 0;
   char path[MAX_STRLEN + 1] = "";
   if (line.size() > 8) str_cpy(path, line.c_str() + 8, MAX_STRLEN);
   if (import_log_file(path, result) == 0) return write_reply(output, result) == 0 ? 0 : -1;
