@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 mkdir -p "${1:-build}"
 build=$(realpath "${1:-build}")
 jobs=${2:-$(nproc)}
-targets=(countlines_mex charcells_mex idcimport_mex wslagent32 shuttle_mex shuttle64)
+targets=(countlines_mex charcells_mex idcimport_mex wslagent32 wslimport_mex shuttle_mex shuttle64)
 out=$build/demo
 log=$out/build.log
 mkdir -p "$out"
@@ -57,7 +57,7 @@ echo
 echo "== summary"
 status=0
 for i in "${!steps[@]}"; do
-  printf '   %-16s %s\n' "${steps[$i]}" "${results[$i]}"
+  printf '   %-18s %s\n' "${steps[$i]}" "${results[$i]}"
   [ "${results[$i]}" = passed ] || status=1
 done
 shopt -s nullglob

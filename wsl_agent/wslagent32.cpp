@@ -5,9 +5,11 @@
 //   wslagent32 <in> <out>      child mode (started by the import module)
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
+#include "agent_child.h"
 #include "agent_import.h"
 #include "trk.h"
 
@@ -69,10 +71,9 @@ int test_mode() {
 
 int child_mode(const char* input, const char* output) {
   agent_log("Child started (%s, %s) \n", input, output);
-  str_cpy(err_msg, "Child mode is not available in this build.", MAX_STRLEN);
-  std::fprintf(stderr, "%s\n", err_msg);
-  agent_log("Child terminating with status %d (%s) \n", -1, err_msg);
-  return 1;
+  const int status = wslagent::serve_request(std::atoi(input), std::atoi(output));
+  agent_log("Child terminating with status %d (%s) \n", status, err_msg);
+  return status;
 }
 
 }  // namespace

@@ -271,6 +271,14 @@ int SharedBlock::open(const std::string& name, bool writable, SharedBlock& out) 
   return 0;
 }
 
+int SharedBlock::remove_left(const std::string& name) {
+  if (!valid_name(name)) return EINVAL;
+  const std::string path = shared_block_path(name);
+  std::lock_guard<std::mutex> lock(registry_writers);
+  if (held_here(path)) return EBUSY;
+  return ::shm_unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
 void SharedBlock::unmap() noexcept {
   if (view_ != nullptr) ::munmap(view_, size_);
   view_ = nullptr;

@@ -169,4 +169,13 @@ TEST(Module, ExportsItsEntryAndItsOwnLibraryCopy) {
   EXPECT_NE(module.find("err_msg"), lib.find("err_msg"));
 }
 
+TEST(Module, WslImportExportsItsWorkersAndLogPath) {
+  Library module(std::string(LIMN_BIN_DIR) + "/wslimport.mex");
+  ASSERT_NE(module.handle, nullptr) << dlerror();
+  for (const char *name : {"mexFunction", "request_import", "finish", "log_file", "err_msg"})
+    EXPECT_NE(module.find(name), nullptr) << name;
+  // Its own library copy, with the module's string constant: 512.
+  EXPECT_EQ(module.find("trk_max_strlen_1020"), nullptr);
+}
+
 }  // namespace

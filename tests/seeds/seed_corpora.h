@@ -31,5 +31,6 @@ std::vector<Corpus> LineCorpora();  // record reader, request-line scanning
 std::vector<Corpus> TransferCorpora();
 std::vector<Corpus> WslCorpora();
 std::vector<Corpus> WslTextCorpora();
+std::vector<Corpus> WslImportCorpora();
 
 }  // namespace fuzz_seeds

@@ -65,7 +65,8 @@ bool wait_bounded(pid_t pid, int& status) {
 
 // Runs the agent with `args`, `input` on standard input, in a clean
 // environment; no shell is involved.
-AgentRun run_agent(const TempDir& dir, const std::vector<std::string>& args, const std::string& input) {
+AgentRun run_agent(const TempDir& dir, const std::vector<std::string>& args, const std::string& input,
+                   const std::vector<std::string>& extra_env = {}) {
   const fs::path in = dir.path() / "stdin.txt";
   const fs::path out = dir.path() / "stdout.txt";
   const fs::path err = dir.path() / "stderr.txt";
@@ -74,6 +75,7 @@ AgentRun run_agent(const TempDir& dir, const std::vector<std::string>& args, con
   std::ofstream(in, std::ios::binary) << input;
 
   std::vector<std::string> env_text = AgentEnvironment(dir.path().string());
+  env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
   std::vector<std::string> argv_text = {LIMN_WSLAGENT};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv = CStrings(argv_text), envp = CStrings(env_text);
@@ -334,15 +336,34 @@ INSTANTIATE_TEST_SUITE_P(Agent, AgentUsage,
                            return std::string(info.param.name);
                          });
 
-TEST(AgentProgram, ChildModeIsRefusedClearly) {
+// Child mode needs its parent's id in limn_pid, and that process must be its
+// parent: otherwise it leaves at once, without a reply.
+struct ParentCase {
+  const char* name;
+  std::vector<std::string> env;
+  const char* message;
+};
+
+class AgentParent : public ::testing::TestWithParam<ParentCase> {};
+
+TEST_P(AgentParent, ChildModeWithoutItsParentLeavesWithoutAReply) {
   TempDir dir;
-  const AgentRun run = run_agent(dir, {"0", "1"}, "REQUEST /tmp/x.wsl\n\n");
-  EXPECT_NE(run.exit_code, 0);
+  const AgentRun run = run_agent(dir, {"0", "1"}, "REQUEST /tmp/x.wsl\n\n", GetParam().env);
+  EXPECT_EQ(run.exit_code, 255);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Child mode is not available in this build.\n");
-  EXPECT_NE(run.log.find("Child terminating with status -1 (Child mode is not available in this build.) \n"),
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.log.find(std::string("Child terminating with status -1 (") + GetParam().message + ") \n"),
             std::string::npos)
       << run.log;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Agent, AgentParent,
+    ::testing::Values(ParentCase{"no_variable", {}, "GetEnvironmentVariable() failed."},
+                      ParentCase{
+                          "not_a_number", {"limn_pid=abc"}, "GetEnvironmentVariable() returned no PID."},
+                      // Process 1 runs, but it is not this agent's parent.
+                      ParentCase{"not_the_parent", {"limn_pid=1"}, "OpenProcess() failed."}),
+    [](const ::testing::TestParamInfo<ParentCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

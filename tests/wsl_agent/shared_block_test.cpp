@@ -6,9 +6,11 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -94,6 +96,41 @@ TEST(SharedBlock, StaleBlockIsReplaced) {
     EXPECT_FALSE(exists(name)) << c.tag;
     ::shm_unlink(("/" + name).c_str());  // left only when the test failed
   }
+}
+
+// A block whose creator was killed stays named; whoever saw the creator end
+// removes it. A block this process holds is never removed that way.
+TEST(SharedBlock, LeftBlockOfAKilledCreatorIsRemoved) {
+  const std::string name = unique_name("left");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t creator = ::fork();
+  ASSERT_GE(creator, 0);
+  if (creator == 0) {
+    SharedBlock block;
+    char done = SharedBlock::create(name, 64, block) == 0 ? 1 : 0;
+    (void)!::write(ready[1], &done, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char done = 0;
+  ASSERT_EQ(::read(ready[0], &done, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(done, 1);
+  ::kill(creator, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(creator, &status, 0), creator);
+  ASSERT_TRUE(exists(name)) << "a killed creator cannot remove its block";
+  EXPECT_EQ(SharedBlock::remove_left(name), 0);
+  EXPECT_FALSE(exists(name));
+  EXPECT_EQ(SharedBlock::remove_left(name), ENOENT);
+  EXPECT_EQ(SharedBlock::remove_left("a/b"), EINVAL);
+
+  SharedBlock held;
+  ASSERT_EQ(SharedBlock::create(name, 64, held), 0);
+  EXPECT_EQ(SharedBlock::remove_left(name), EBUSY);
+  EXPECT_TRUE(exists(name));
 }
 
 TEST(SharedBlock, RefusedNamesAndSizes) {

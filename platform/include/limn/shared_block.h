@@ -41,6 +41,13 @@ class SharedBlock {
   // Returns 0 or an errno value.
   static int open(const std::string& name, bool writable, SharedBlock& out);
 
+  // Removes the name of a block whose creator ended without removing it
+  // (killed, crashed): a Windows mapping goes with its last handle, a POSIX
+  // name does not. Only for a creator known to have ended; a block this
+  // process holds is left alone (EBUSY). Returns 0 or an errno value
+  // (ENOENT: no such block).
+  static int remove_left(const std::string& name);
+
   // Drops the view; a creator keeps the name alive until it is destroyed,
   // so a reader can still open the block.
   void unmap() noexcept;
