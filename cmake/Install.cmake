@@ -10,6 +10,7 @@ set(LIMN_MODULES
   countlines
   charcells
   idcimport
+  wslimport
   shuttle)
 # Agents and programs: the executable targets, named as their files.
 set(LIMN_PROGRAMS

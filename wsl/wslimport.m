@@ -1,4 +1,4 @@
-% WSLIMPORT  Import an In-Situ Troll WSL log file.
+% WSLIMPORT  Import an In-Situ WSL logger file: measurements, device information and units.
 %
 %   data = wslimport(file)
 %   [data, info] = wslimport(file)
@@ -7,6 +7,9 @@
 % The file is read by the program wslagent32, which every call starts
 % beside this module and which ends with the call. Logs in the binary layout
 % and in the hex-line text container are read alike.
+%
+% Inputs:
+%   file  path of the WSL log file (a char row; no NUL, CR or LF character)
 %
 % Outputs:
 %   data  N-by-(C+1) double matrix: column 1 the time stamps as serial dates
@@ -37,8 +40,15 @@
 %                            sensor, serial_no (sensor serial, uint32)
 %   msg   the reason of a failure; empty after a clean import.
 %
-% Logs of more than eight channels are refused ("Unit count too high").
-% No error is raised: check msg (or isempty(data)).
+% Messages (msg):
+%   'Input file FILE not found.'        the file does not exist
+%   'File name must not contain line breaks.'
+%   'One input arguments required.'     (and the other argument-count texts)
+%   'Unit count too high: ...; logs of more than 8 channels cannot be imported.'
+%   'Connection to wslagent32 lost before END.'   the agent ended early
+%   'Invalid input: ...'                the agent's reply could not be read
+%   the agent's own reason for a file it cannot read (not a log, no records)
+% wslimport never raises an error: check msg (or isempty(data)).
 %
 % Example:
 %   [data, info, msg] = wslimport('site.wsl');

@@ -33,6 +33,7 @@ function installed_calls(prefix, examples)
     'countlines', @call_countlines
     'charcells',  @call_charcells
     'idcimport',  @call_idcimport
+    'wslimport',  @call_wslimport
     'shuttle',    @call_shuttle
   };
   for m = modules
@@ -110,6 +111,13 @@ function call_shuttle(fx)
   expect_eq(shuttle('clear', 'levels.bin'), int32(3), 'shuttle clear');
   expect_eq(read_bytes(fullfile(dst, 'levels.bin')), bytes, 'downloaded bytes');
   expect_eq(shuttle('finished', 'now'), int32(0), 'shuttle finished');
+end
+
+function call_wslimport(fx)
+  [data, info, msg] = wslimport(fullfile(fx.examples, 'sample.wsl'));
+  expect_eq(msg, '', 'wslimport message');
+  expect_eq(rows(data) > 0 && columns(data) == numel(info.units) + 1, true, 'wslimport matrix');
+  expect_eq(numel(fieldnames(info)), 19, 'wslimport info fields');
 end
 
 % The agent's test mode, as a user runs it: the file name on its input.
