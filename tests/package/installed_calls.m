@@ -116,7 +116,7 @@ end
 function call_wslimport(fx)
   [data, info, msg] = wslimport(fullfile(fx.examples, 'sample.wsl'));
   expect_eq(msg, '', 'wslimport message');
-  expect_eq(rows(data) > 0 && columns(data) == numel(info.units) + 1, true, 'wslimport matrix');
+  expect_eq(rows(data) > 0 && columns(data) == numel(info.units), true, 'wslimport matrix');
   expect_eq(numel(fieldnames(info)), 19, 'wslimport info fields');
 end
 
