@@ -40,9 +40,9 @@ bool covers(const std::string& mount_point, const std::string& path) {
           path[mount_point.size()] == '/');
 }
 
-// The real path of the longest existing leading part, with the rest
-// appended as written.
-std::string resolve_existing(const std::string& absolute) {
+}  // namespace
+
+std::string resolve_existing_path(const std::string& absolute) {
   std::string head = absolute;
   std::string tail;
   for (;;) {
@@ -58,6 +58,8 @@ std::string resolve_existing(const std::string& absolute) {
     head = slash == 0 ? "/" : head.substr(0, slash);
   }
 }
+
+namespace {
 
 bool sysfs_removable(unsigned major, unsigned minor) {
   const std::string dev = "/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
@@ -136,7 +138,7 @@ std::optional<Mount> mount_of(const std::string& absolute) {
     errno = EINVAL;
     return std::nullopt;
   }
-  const std::string real = resolve_existing(absolute);
+  const std::string real = resolve_existing_path(absolute);
   const auto mounts = read_mount_table();
   std::optional<Mount> best;
   for (const auto& m : mounts)

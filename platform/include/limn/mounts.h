@@ -29,6 +29,10 @@ std::vector<Mount> read_mount_table();
 // the current folder cannot be read.
 std::string absolute_path(std::string_view path);
 
+// `absolute` with symbolic links of its longest existing leading part
+// resolved (realpath) and the rest appended as written.
+std::string resolve_existing_path(const std::string& absolute);
+
 // The mount that holds `absolute`: symbolic links of its longest existing
 // part are resolved, then the last mount in mount order whose mount point
 // is a prefix of it wins (a later mount covers an earlier one).

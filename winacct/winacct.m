@@ -1,0 +1,1 @@
+% winacct help placeholder
