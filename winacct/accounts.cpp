@@ -77,7 +77,8 @@ mxArray* cell_from_pages(que_header* queue) {
   mxArray* cell = mxCreateCellMatrix(n, 2);
   if (!cell) return nullptr;
   mwIndex row = 0;
-  while (auto* page = static_cast<Page*>(que_rem_head(queue))) {
+  while (!que_is_empty(queue)) {
+    auto* page = static_cast<Page*>(que_rem_head(queue));
     for (int i = 0; i < page->count; ++i) {
       const auto& e = page->entries[i];
       if (!e.counted) continue;
