@@ -49,7 +49,7 @@
 %   'get_location', PATH               location structure
 %   'get_open_files', SERVER, BASE     N-by-1 cell of open-file structures: files
 %                                      held open at or below the folder BASE on
-%                                      this machine (SERVER '' or its name)
+%                                      this machine (SERVER 'localhost' or its name)
 %
 % Structures:
 %   rights of a file, 16 logical fields in this order:
@@ -92,4 +92,4 @@
 %   ...                                                % nobody may write it
 %   msg = winacct('close_file', fid)
 %   loc = winacct('get_location', '/mnt/share/site1.csv')   % server and share
-%   open = winacct('get_open_files', '', '/data/levels')    % who holds what open
+%   open = winacct('get_open_files', 'localhost', '/data/levels')    % who holds what open
