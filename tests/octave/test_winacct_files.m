@@ -21,6 +21,29 @@ assert(reader >= 0 && reader ~= held, ['a second reader: ' msg]);
 expect_eq(winacct('close_file', reader), '', 'close the second reader');
 expect_eq(fileread(file), 'keep', 'a refused "wb" open truncated the file');
 
+% What is not a regular file, bad modes and flags: refused at once.
+fifo = fullfile(dir, 'fifo');
+assert(system(sprintf('mkfifo "%s"', fifo)) == 0, 'mkfifo failed');
+refusals = {
+  % path,                   mode,   share
+  fifo,                     'rb',   64
+  fifo,                     'ab',   64
+  '/dev/zero',              'rb',   64
+  dir,                      'rb',   64
+  fullfile(dir, 'missing'), 'rb',   64
+  file,                     'z',    64
+  file,                     'rbx',  64
+  file,                     'rb',   0
+  file,                     'rb',   65
+};
+for k = 1:rows(refusals)
+  out = call_bounded(sprintf('winacct(''open_file'', ''%s'', ''%s'', %d)', refusals{k, :}), 2, 30);
+  what = sprintf('open_file(%s, %s, %d)', refusals{k, :});
+  expect_eq(out{1}, int32(-1), what);
+  expect_eq(out{2}, sprintf('Fopen( ''%s'') failed.', refusals{k, 1}), [what ' message']);
+end
+expect_eq(fileread(file), 'keep', 'the file after the refusals');
+
 % The same from another process.
 out = call_bounded(sprintf('winacct(''open_file'', ''%s'', ''ab'', 64)', file), 2, 30);
 expect_eq(out{1}, int32(-1), 'open from another process');
