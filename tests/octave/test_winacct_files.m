@@ -107,7 +107,8 @@ switch types{1}
     local_kind = 'non-removable disc';
 end
 local = struct('drive_type', local_kind, 'server', '', 'share', '', 'file_name', '');
-cd_back = onCleanup(@() cd(pwd()));
+old_folder = pwd();
+cd_back = onCleanup(@() cd(old_folder));
 cd(dir);
 cases = {
   % path,                          drive_type,                server,   share,   file_name, message
@@ -123,6 +124,16 @@ for k = 1:rows(cases)
   expect_eq(loc, cell2struct(cases(k, 2:5)', {'drive_type', 'server', 'share', 'file_name'}, 1), ['location of ' cases{k, 1}]);
   expect_eq(msg, cases{k, 6}, ['location message of ' cases{k, 1}]);
 end
+
+% A relative path cannot be resolved once the current folder is gone.
+gone = fullfile(dir, 'gone');
+mkdir(gone);
+cd(gone);
+rmdir(gone);
+[loc, msg] = winacct('get_location', 'levels.csv');
+cd(dir);
+expect_eq(loc.drive_type, 'Unknown or invalid drive', 'location without a current folder');
+expect_eq(msg, 'Function GetFullPathName() failed returning 0: No such file or directory', 'location without a current folder, message');
 
 % Network shares: in a mount namespace of its own, tmpfs mounts stand in
 % for a CIFS share (source //limnsrv/data) and an NFS export (source
