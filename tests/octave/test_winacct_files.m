@@ -57,7 +57,7 @@ assert(out{1} >= 0, 'open from another process after the close');
 marker = fullfile(dir, 'held');
 holder_script = sprintf(['addpath(''%s''); f = winacct(''open_file'', ''%s'', ''rb'', 16); ' ...
                          'if f >= 0, fclose(fopen(''%s'', ''w'')); end; pause(60);'], bin, file, marker);
-holder = system(sprintf('exec timeout -s KILL 90 octave-cli --norc --no-history --quiet --eval "%s"', holder_script), false, 'async');
+holder = system(sprintf('exec octave-cli --norc --no-history --quiet --eval "%s" >/dev/null 2>&1', holder_script), false, 'async');
 stop_holder = onCleanup(@() kill(holder, 9));
 wait_for_file(marker, 30);
 [refused, msg] = winacct('open_file', file, 'rb', 64);
@@ -65,13 +65,15 @@ expect_eq(refused, int32(-1), 'open while another process denies reading');
 expect_eq(msg, failed_open, 'open while another process denies reading, message');
 
 % Open files under the folder: a writer started from the shell, a reader
-% holding a whole-file lock (flock), and the Octave holder above.
+% holding a whole-file lock (flock), and the Octave holder above; each
+% is one process, ended by its id.
 writer_file = fullfile(dir, 'log.txt');
 locked_file = fullfile(dir, 'locked.dat');
 fclose(fopen(locked_file, 'w'));
-writer = system(sprintf('exec sh -c ''exec 3>>"%s"; touch "%s.ready"; exec sleep 60''', writer_file, writer_file), false, 'async');
+writer = system(sprintf('exec sh -c ''exec 3>>"%s"; touch "%s.ready"; exec sleep 60'' >/dev/null 2>&1', writer_file, writer_file), false, 'async');
 stop_writer = onCleanup(@() kill(writer, 9));
-locker = system(sprintf('exec flock -o -s "%s" sh -c ''touch "%s.ready"; exec sleep 60''', locked_file, locked_file), false, 'async');
+% The shared flock lock belongs to the description that sleep goes on holding.
+locker = system(sprintf('exec sh -c ''exec 3<"%s"; flock -s 3; touch "%s.ready"; exec sleep 60'' >/dev/null 2>&1', locked_file, locked_file), false, 'async');
 stop_locker = onCleanup(@() kill(locker, 9));
 wait_for_file([writer_file '.ready'], 30);
 wait_for_file([locked_file '.ready'], 30);
