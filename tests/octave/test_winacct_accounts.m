@@ -1,6 +1,8 @@
 % Accounts and groups against getent and id, with users and groups made for
 % the test (a group, two users, a machine account), removed afterwards.
-[acc, cleanup] = make_test_accounts('ac', {'alice', 'Alice Field,Room 4', 'team'; 'bob', 'Bob', ''; 'pc$', '', ''}, {'team'});
+% Enough extra groups that the groups fill more than one page of 100.
+extra = arrayfun(@(k) sprintf('x%03d', k), 1:max(0, 101 - numel(shell_words('getent group | cut -d: -f1'))), 'UniformOutput', false);
+[acc, cleanup] = make_test_accounts('ac', {'alice', 'Alice Field,Room 4', 'team'; 'bob', 'Bob', ''; 'pc$', '', ''}, [{'team'} extra]);
 alice = acc.users{1};
 bob = acc.users{2};
 machine = acc.users{3};
@@ -33,6 +35,7 @@ assert(~any(strcmp(users(:, 1), 'daemon')), 'a service account is listed');
 expect_eq(msg, '', 'get_groups message');
 expect_eq(groups(:, 1)', shell_words('getent group | cut -d: -f1'), 'get_groups against getent');
 assert(all(cellfun(@isempty, groups(:, 2))), 'group comments not empty');
+assert(rows(groups) > 100, 'fewer than 100 groups: the paging is not exercised');
 
 % Users, groups and what is neither.
 cases = {
