@@ -100,7 +100,8 @@ std::optional<Trustee> resolve_trustee(const char* account) {
     errno = ENOENT;
     return std::nullopt;
   }
-  if (strcasecmp(account, kEveryone) == 0) return Trustee{Trustee::Kind::everyone, 0, kEveryone};
+  if (winacct::same_text_ignoring_case(account, kEveryone))
+    return Trustee{Trustee::Kind::everyone, 0, kEveryone};
   if (account[0] == '@') {
     const auto group = limn::find_group(account + 1);
     if (!group) return std::nullopt;
@@ -138,7 +139,7 @@ extern "C" int check_user(const char* name) {
 }
 
 extern "C" int check_group(const char* name) {
-  if (name && name[0] != '@' && strcasecmp(name, winacct::kEveryone) != 0) {
+  if (name && name[0] != '@' && !winacct::same_text_ignoring_case(name, winacct::kEveryone)) {
     // A user's private group shares its name: the group is what is asked.
     if (limn::find_group(name)) return 1;
   }

@@ -5,14 +5,13 @@
 #define TRK_HAVE_MXARRAY 1
 #include "trk.h"
 #include "winacct.h"
+#include "winacct_internal.h"
 
 #include "limn/accounts.h"
 #include "limn/mounts.h"
 #include "limn/open_files.h"
 #include "limn/shared_open.h"
 #include "limn/system_info.h"
-
-#include <strings.h>
 
 #include <array>
 #include <cerrno>
@@ -70,8 +69,8 @@ int share_path(const limn::NetworkName& name, const std::string& rest, char* fil
 
 bool is_local_server(std::string server) {
   while (!server.empty() && (server[0] == '/' || server[0] == '\\')) server.erase(0, 1);
-  return server.empty() || strcasecmp(server.c_str(), "localhost") == 0 || server == "127.0.0.1" ||
-         server == "::1" || strcasecmp(server.c_str(), limn::host_name().c_str()) == 0;
+  return server.empty() || winacct::same_text_ignoring_case(server, "localhost") || server == "127.0.0.1" ||
+         server == "::1" || winacct::same_text_ignoring_case(server, limn::host_name());
 }
 
 }  // namespace
@@ -99,7 +98,7 @@ extern "C" int locate_file(char* path, char* server, char* share, char* file_nam
     // A mount of that share on this machine may tell its path on the server.
     for (const auto& m : limn::read_mount_table()) {
       const auto source = limn::split_network_source(m.source);
-      if (source && strcasecmp(source->server.c_str(), name->server.c_str()) == 0 &&
+      if (source && winacct::same_text_ignoring_case(source->server, name->server) &&
           source->share == name->share)
         return share_path(*source, rest, file_name);
     }

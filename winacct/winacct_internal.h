@@ -4,13 +4,23 @@
 
 #include "limn/accounts.h"
 
+#include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace winacct {
 
 // The name of the other class of an ACL: everybody not named.
 inline constexpr const char* kEveryone = "Everyone";
+
+// Names of operations, servers and "Everyone" match in any letter case.
+inline bool same_text_ignoring_case(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
 
 // An account as an ACL names it.
 struct Trustee {

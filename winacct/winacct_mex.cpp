@@ -5,12 +5,11 @@
 #define TRK_HAVE_MXARRAY 1
 #include "trk.h"
 #include "winacct.h"
+#include "winacct_internal.h"
 #include "rights.h"
 
 #include "limn/mounts.h"
 #include "limn/system_info.h"
-
-#include <strings.h>
 
 #include <cstdint>
 #include <span>
@@ -69,7 +68,7 @@ constexpr Operation kOperations[] = {
 
 const Operation* find_operation(const char* name) {
   for (const auto& o : kOperations)
-    if (strcasecmp(o.name, name) == 0) return &o;
+    if (winacct::same_text_ignoring_case(o.name, name)) return &o;
   return nullptr;
 }
 
