@@ -194,17 +194,22 @@ extern "C" int set_user_file_access(const char* path, const char* account, int m
   const bool to_access = !(file->is_folder && inherits && (inheritance & winacct::kInheritOnly));
   const bool to_inheritable = file->is_folder && inherits;
 
-  if (to_access) apply(*access, target, rights_of(*access, *file, *trustee), mode, perms);
   Entries children = inheritable_base(*inheritable, *access);
   bool change_children = false;
-  if (to_inheritable) {
-    apply(children, target, rights_of(children, *file, *trustee), mode, perms);
-    change_children = true;
-  } else if (mode == WINACCT_REVOKE_ACCESS && !inheritable->empty()) {
-    // Revoking takes the account's inheritable entries along, as it takes
-    // all its explicit entries on Windows.
-    apply(children, target, 0, mode, 0);
-    change_children = true;
+  if (mode == WINACCT_REVOKE_ACCESS) {
+    // Revoking removes all the account's entries, inheritable ones too,
+    // whatever the rights and the inheritance say.
+    apply(*access, target, 0, mode, 0);
+    if (file->is_folder && !inheritable->empty()) {
+      apply(children, target, 0, mode, 0);
+      change_children = true;
+    }
+  } else {
+    if (to_access) apply(*access, target, rights_of(*access, *file, *trustee), mode, perms);
+    if (to_inheritable) {
+      apply(children, target, rights_of(children, *file, *trustee), mode, perms);
+      change_children = true;
+    }
   }
 
   if (limn::acl::write_acl(path, Kind::access, *access) != 0) return report_err(0, "SetFileSecurity");

@@ -95,6 +95,12 @@ expect_eq([b.inheritance.files b.inheritance.inherit_only], [true true], 'bob in
 expect_eq(numel(fieldnames(b.permissions)), 17, 'a folder''s entries have 17 fields');
 expect_eq(winacct('reset_permission', folder, bob, winacct_rights(true), none), '', 'reset takes the inheritable entry');
 assert(~any(strncmp(facl(folder), ['default:user:' bob], numel(bob) + 13)), 'reset left the inheritable entry');
+% Whatever the inheritance passed, reset removes both of alice's entries.
+expect_eq(winacct('reset_permission', folder, alice, winacct_rights(true, 'GENERIC_ALL'), only), '', 'reset with inherit_only');
+lines = facl(folder);
+assert(~any(strncmp(lines, ['user:' alice], numel(alice) + 5)) && ~any(strncmp(lines, ['default:user:' alice], numel(alice) + 13)), ...
+       'reset with inherit_only left an entry of alice');
+expect_eq(winacct('set_permission', folder, alice, winacct_rights(true, 'list_folder', 'create_files', 'traverse_folder'), both), '', 'grant alice again');
 
 % The inheritance block: set, read back; lifting it lets the parent's
 % inheritable entries in again, which a blocked folder kept out.
