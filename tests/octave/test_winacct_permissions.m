@@ -116,6 +116,10 @@ expect_eq(winacct('set_inherit_block', sub, false), '', 'lift the block');
 expect_eq(winacct('get_inherit_block', sub), false, 'block lifted');
 lines = facl(sub);
 assert(has(lines, ['user:' alice ':rwx']) && has(lines, ['default:user:' alice ':rwx']), 'lifting did not re-inherit');
+% A flag that is not a logical sets the block.
+expect_eq(winacct('set_inherit_block', sub, 0), '', 'a numeric flag');
+expect_eq(winacct('get_inherit_block', sub), true, 'a numeric flag sets the block');
+expect_eq(winacct('set_inherit_block', sub, false), '', 'lift it again');
 
 % Wrong structures, paths and accounts: the message of the first failing check.
 fifo = fullfile(dir, 'fifo');
