@@ -32,15 +32,22 @@ function [acc, cleanup] = make_test_accounts(tag, users, groups)
   end
 end
 
+% Tests running at once may hold the account files' lock a moment: retry.
 function run_or_fail(cmd)
-  [status, out] = system([cmd ' 2>&1']);
-  if status ~= 0
-    error('limn:test', '%s failed: %s', cmd, out);
+  for attempt = 1:5
+    [status, out] = system([cmd ' 2>&1']);
+    if status == 0
+      return;
+    end
+    pause(0.5);
   end
+  error('limn:test', '%s failed: %s', cmd, out);
 end
 
 % Every account of the prefix goes, whichever were made before a failure.
 function remove_accounts(prefix)
-  system(sprintf(['for u in $(getent passwd | cut -d: -f1 | grep "^%s"); do userdel "$u"; done; ' ...
-                  'for g in $(getent group | cut -d: -f1 | grep "^%s"); do groupdel "$g"; done'], prefix, prefix));
+  system(sprintf(['for u in $(getent passwd | cut -d: -f1 | grep "^%s"); do ' ...
+                  'for i in 1 2 3 4 5; do userdel "$u" && break; sleep 0.5; done; done; ' ...
+                  'for g in $(getent group | cut -d: -f1 | grep "^%s"); do ' ...
+                  'for i in 1 2 3 4 5; do groupdel "$g" && break; sleep 0.5; done; done'], prefix, prefix));
 end

@@ -55,7 +55,14 @@ class TestAccounts {
   const std::string& prefix() const { return prefix_; }
 
  private:
-  static bool run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
+  // Tests running at once may hold the account files' lock a moment: retry.
+  static bool run(const std::string& cmd) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (std::system((cmd + " >/dev/null 2>&1").c_str()) == 0) return true;
+      ::usleep(500000);
+    }
+    return false;
+  }
 
   std::string prefix_;
   std::vector<std::string> users_;
