@@ -11,7 +11,8 @@ set(LIMN_MODULES
   charcells
   idcimport
   wslimport
-  shuttle)
+  shuttle
+  winacct)
 # Agents and programs: the executable targets, named as their files.
 set(LIMN_PROGRAMS
   wslagent32

@@ -178,4 +178,14 @@ TEST(Module, WslImportExportsItsWorkersAndLogPath) {
   EXPECT_EQ(module.find("trk_max_strlen_1020"), nullptr);
 }
 
+TEST(Module, WinacctExportsItsWorkerFunctions) {
+  Library module(std::string(LIMN_BIN_DIR) + "/winacct.mex");
+  ASSERT_NE(module.handle, nullptr) << dlerror();
+  for (const char *name : {"mexFunction", "get_user", "check_user", "check_group", "get_users", "get_groups",
+                           "get_members", "get_memberships", "get_user_file_access", "get_file_access",
+                           "set_user_file_access", "get_inherit_block", "set_inherit_block", "locate_file",
+                           "get_open_files", "open_shared_file", "close_shared_file", "err_msg"})
+    EXPECT_NE(module.find(name), nullptr) << name;
+}
+
 }  // namespace

@@ -35,6 +35,7 @@ function installed_calls(prefix, examples)
     'idcimport',  @call_idcimport
     'wslimport',  @call_wslimport
     'shuttle',    @call_shuttle
+    'winacct',    @call_winacct
   };
   for m = modules
     row = find(strcmp(calls(:, 1), m{1}));
@@ -118,6 +119,13 @@ function call_wslimport(fx)
   expect_eq(msg, '', 'wslimport message');
   expect_eq(rows(data) > 0 && columns(data) == numel(info.units), true, 'wslimport matrix');
   expect_eq(numel(fieldnames(info)), 19, 'wslimport info fields');
+end
+
+function call_winacct(fx)
+  [status, name] = system('id -un');
+  expect_eq(status, 0, 'id -un');
+  [me, msg] = winacct('get_user');
+  expect_each({me, msg}, {strtrim(name), ''}, 'winacct get_user');
 end
 
 % The agent's test mode, as a user runs it: the file name on its input.
