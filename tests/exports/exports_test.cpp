@@ -134,6 +134,15 @@ const char *const kSharedLibraryNames[] = {
     "hex2bin",
     "init_log",
     "log_msg",
+    "get_my_sid",
+    "get_our_sid",
+    "get_known_sid",
+    "get_logon_domain",
+    "sid2text",
+    "get_sid_name",
+    "get_user_sid",
+    "get_my_domain_sid",
+    "free_sid",
 };
 
 TEST(SharedLibrary, ExportsEverySystemNameWithCLinkage) {
