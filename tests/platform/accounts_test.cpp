@@ -1,0 +1,130 @@
+// Accounts from the name service, checked against what getent and id say
+// about accounts made for the test.
+#include "limn/accounts.h"
+
+#include <gtest/gtest.h>
+
+#include "test_accounts.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string command_output(const std::string& cmd) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), ::pclose);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
+  return out;
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  std::string w;
+  while (in >> w) out.push_back(w);
+  return out;
+}
+
+TEST(Accounts, RootByNameAndById) {
+  const auto by_name = limn::find_user("root");
+  ASSERT_TRUE(by_name);
+  EXPECT_EQ(by_name->uid, 0u);
+  const auto by_id = limn::find_user(limn::AccountId{0});
+  ASSERT_TRUE(by_id);
+  EXPECT_EQ(by_id->name, "root");
+  EXPECT_TRUE(limn::is_normal_account(*by_id));
+}
+
+TEST(Accounts, UnknownAndUnusableNamesGiveEnoent) {
+  for (const std::string& name :
+       {std::string("no-such-account-limn"), std::string("root\0x", 6), std::string()}) {
+    errno = 0;
+    EXPECT_FALSE(limn::find_user(name)) << name;
+    EXPECT_EQ(errno, ENOENT) << name;
+    errno = 0;
+    EXPECT_FALSE(limn::find_group(name)) << name;
+    EXPECT_EQ(errno, ENOENT) << name;
+  }
+}
+
+TEST(Accounts, EnumerationsMatchGetent) {
+  std::vector<std::string> users;
+  for (const auto& u : limn::list_users()) users.push_back(u.name);
+  EXPECT_EQ(errno, 0);
+  std::vector<std::string> expected = words(command_output("getent passwd | cut -d: -f1"));
+  EXPECT_EQ(users, expected);
+
+  std::vector<std::string> groups;
+  for (const auto& g : limn::list_groups()) groups.push_back(g.name);
+  EXPECT_EQ(groups, words(command_output("getent group | cut -d: -f1")));
+}
+
+TEST(Accounts, ServiceAndMachineAccountsAreNotNormal) {
+  const auto daemon = limn::find_user("daemon");
+  ASSERT_TRUE(daemon);
+  EXPECT_FALSE(limn::is_normal_account(*daemon));
+  limn::UserAccount machine;
+  machine.name = "host$";
+  machine.uid = 5000;
+  EXPECT_FALSE(limn::is_normal_account(machine));
+  EXPECT_TRUE(limn::is_machine_account("host$"));
+  machine.name = "host";
+  EXPECT_TRUE(limn::is_normal_account(machine));
+}
+
+TEST(Accounts, CurrentUserIsTheEffectiveOne) {
+  const auto me = limn::current_user();
+  ASSERT_TRUE(me);
+  EXPECT_EQ(me->name, words(command_output("id -un")).at(0));
+  EXPECT_EQ(limn::current_uid(), static_cast<limn::AccountId>(::geteuid()));
+  const auto ids = limn::current_group_ids();
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids.front(), static_cast<limn::AccountId>(::getegid()));
+}
+
+class MadeAccounts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!limn_test::TestAccounts::available()) GTEST_SKIP() << "making accounts needs root and useradd";
+  }
+};
+
+TEST_F(MadeAccounts, UserGroupsAndMembersMatchIdAndGetent) {
+  limn_test::TestAccounts accounts("pa");
+  const std::string team = accounts.add_group("team");
+  const std::string alice = accounts.add_user("alice", "Alice Field,Room 4", team);
+  const std::string bob = accounts.add_user("bob");
+
+  const auto a = limn::find_user(alice);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->full_name, "Alice Field");
+  EXPECT_EQ(std::to_string(a->uid), words(command_output("id -u " + alice)).at(0));
+  EXPECT_TRUE(limn::is_normal_account(*a));
+
+  std::vector<std::string> names;
+  for (auto id : limn::user_group_ids(*a)) names.push_back(limn::find_group(id)->name);
+  EXPECT_EQ(names, words(command_output("id -Gn " + alice)));
+  EXPECT_EQ(names.front(), alice + "g");
+
+  const auto t = limn::find_group(team);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->listed_members, std::vector<std::string>{alice});
+  EXPECT_EQ(limn::group_member_names(*t), std::vector<std::string>{alice});
+  // A primary group lists its users although its entry names none.
+  const auto bob_group = limn::find_group(bob + "g");
+  ASSERT_TRUE(bob_group);
+  EXPECT_TRUE(bob_group->listed_members.empty());
+  EXPECT_EQ(limn::group_member_names(*bob_group), std::vector<std::string>{bob});
+}
+
+}  // namespace
