@@ -262,8 +262,10 @@ TRK_API trk_sid *get_my_sid(void);
 TRK_API trk_sid *get_our_sid(void);
 TRK_API trk_sid *get_known_sid(int type);
 TRK_API int get_logon_domain(char *buf, size_t size);
-/* The path's access-control list in its short text form
- * ("u::rw-,g::r--,o::---", numeric ids) into buffer (size bytes). */
+/* Text results go into buffers of capacity `size` characters (size + 1
+ * bytes, as for str_cpy); a result that does not fit fails. get_file_sid
+ * gives the path's access-control list in its short text form
+ * ("u::rw-,g::r--,g:27:r--,m::r--,o::---", numeric ids). */
 TRK_API int get_file_sid(const char *path, char *buffer, size_t size);
 TRK_API int sid2text(const trk_sid *sid, char *text, size_t size);
 TRK_API int get_sid_name(const trk_sid *sid, char *name, size_t size);

@@ -1,66 +1,41 @@
 #include "sid_accounts.h"
 
+#include "limn/accounts.h"
 #include "limn/system_info.h"
 
-#include <grp.h>
-#include <pwd.h>
 #include <strings.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <initializer_list>
-#include <type_traits>
-#include <vector>
+#include <string_view>
 
 namespace trk_accounts {
 namespace {
 
-// Runs a reentrant name-service call with a growing buffer; nothing with
-// errno ENOENT when the entry does not exist.
-template <class Entry, class Call>
-std::optional<Account> query(Call call, SidUse use) {
-  std::vector<char> buf(4096);
-  Entry entry{};
-  Entry* found = nullptr;
-  for (;;) {
-    const int rc = call(&entry, buf.data(), buf.size(), &found);
-    if (rc == ERANGE && buf.size() < (1u << 20)) {
-      buf.resize(buf.size() * 2);
-      continue;
-    }
-    if (rc != 0 || found == nullptr) {
-      errno = rc != 0 ? rc : ENOENT;
-      return std::nullopt;
-    }
-    if constexpr (std::is_same_v<Entry, passwd>)
-      return Account{found->pw_name, found->pw_uid, use};
-    else
-      return Account{found->gr_name, found->gr_gid, use};
-  }
+std::optional<Account> as_account(const std::optional<limn::UserAccount>& user) {
+  if (!user) return std::nullopt;
+  return Account{user->name, user->uid, SidUse::user};
 }
 
-std::optional<Account> user_named(const char* name) {
-  return query<passwd>(
-      [name](passwd* e, char* b, size_t n, passwd** f) { return getpwnam_r(name, e, b, n, f); },
-      SidUse::user);
-}
-
-std::optional<Account> group_named(const char* name) {
-  return query<group>([name](group* e, char* b, size_t n, group** f) { return getgrnam_r(name, e, b, n, f); },
-                      SidUse::group);
+std::optional<Account> as_account(const std::optional<limn::GroupAccount>& group) {
+  if (!group) return std::nullopt;
+  return Account{group->name, group->gid, SidUse::group};
 }
 
 // The first of `names` the name service knows as a group.
 std::optional<Account> first_group(std::initializer_list<const char*> names) {
   for (const char* name : names)
-    if (auto g = group_named(name)) return g;
+    if (auto g = as_account(limn::find_group(std::string_view(name)))) return g;
   errno = ENOENT;
   return std::nullopt;
 }
 
 }  // namespace
 
-Token process_token() { return Token{geteuid(), getegid()}; }
+Token process_token() {
+  const auto groups = limn::current_group_ids();
+  return Token{limn::current_uid(), groups.empty() ? 0 : groups.front()};
+}
 
 std::string logon_domain() {
   if (auto nis = limn::nis_domain()) return *nis;
@@ -82,20 +57,18 @@ std::optional<Account> lookup_name(const char* name) {
   }
   const std::string domain = logon_domain();
   if (!domain.empty() && strcasecmp(name, domain.c_str()) == 0) return Account{domain, 0, SidUse::domain};
-  if (auto user = user_named(name)) return user;
-  if (auto g = group_named(name)) return g;
+  if (auto user = as_account(limn::find_user(std::string_view(name)))) return user;
+  if (auto g = as_account(limn::find_group(std::string_view(name)))) return g;
   errno = ENOENT;
   return std::nullopt;
 }
 
 std::optional<Account> lookup_uid(std::uint32_t uid) {
-  return query<passwd>(
-      [uid](passwd* e, char* b, size_t n, passwd** f) { return getpwuid_r(uid, e, b, n, f); }, SidUse::user);
+  return as_account(limn::find_user(limn::AccountId{uid}));
 }
 
 std::optional<Account> lookup_gid(std::uint32_t gid) {
-  return query<group>([gid](group* e, char* b, size_t n, group** f) { return getgrgid_r(gid, e, b, n, f); },
-                      SidUse::group);
+  return as_account(limn::find_group(limn::AccountId{gid}));
 }
 
 std::optional<Account> well_known_group(int type) {

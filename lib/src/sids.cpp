@@ -6,6 +6,8 @@
 
 #include "sid_accounts.h"
 
+#include "limn/posix_acl.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +130,24 @@ trk_sid* domain_sid() {
   return sid.release();
 }
 
+// The short text form of one entry: "u::rw-", "g:27:r--", "m::r--".
+std::string entry_text(const limn::acl::Entry& e) {
+  using limn::acl::Tag;
+  std::string out;
+  switch (e.tag) {
+    case Tag::owner: out = "u::"; break;
+    case Tag::user: out = "u:" + std::to_string(e.id) + ":"; break;
+    case Tag::owning_group: out = "g::"; break;
+    case Tag::group: out = "g:" + std::to_string(e.id) + ":"; break;
+    case Tag::mask: out = "m::"; break;
+    case Tag::other: out = "o::"; break;
+  }
+  out += (e.perms & limn::acl::kRead) ? 'r' : '-';
+  out += (e.perms & limn::acl::kWrite) ? 'w' : '-';
+  out += (e.perms & limn::acl::kExecute) ? 'x' : '-';
+  return out;
+}
+
 }  // namespace
 
 extern "C" {
@@ -246,5 +266,27 @@ trk_sid* get_user_sid(const char* account, const char* system) {
 }
 
 trk_sid* get_my_domain_sid(void) { return domain_sid(); }
+
+int get_file_sid(const char* path, char* buffer, size_t size) {
+  if (!check_file(path)) {
+    str_print(err_msg, MAX_STRLEN, "File or directory %s does not exist. \n", path ? path : "");
+    return -1;
+  }
+  auto entries = limn::acl::read_acl(path, limn::acl::Kind::access);
+  if (!entries) {
+    str_cpy(err_msg, "GetFileSecurity() returned invalid SID!", MAX_STRLEN);
+    return report_err(0, "get_file_sid");
+  }
+  std::string text;
+  for (const auto& e : *entries) text += (text.empty() ? "" : ",") + entry_text(e);
+  if (buffer == nullptr || text.size() > size) {
+    str_print(err_msg, MAX_STRLEN, "GetFileSecurity() failed; %d bytes needed ",
+              static_cast<int>(text.size() + 1));
+    errno = buffer == nullptr ? EINVAL : ERANGE;
+    return report_err(0, "get_file_sid");
+  }
+  str_cpy(buffer, text.c_str(), size);
+  return 0;
+}
 
 }  // extern "C"

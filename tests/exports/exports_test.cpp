@@ -138,6 +138,7 @@ const char *const kSharedLibraryNames[] = {
     "get_our_sid",
     "get_known_sid",
     "get_logon_domain",
+    "get_file_sid",
     "sid2text",
     "get_sid_name",
     "get_user_sid",
