@@ -42,8 +42,15 @@ limn::AccountId account_id(const trk_sid& sid) { return sid.sub_authority[sid.su
 std::optional<acl::Entries> new_file_entries() {
   SidPtr me(get_my_sid());
   SidPtr ours(get_our_sid());
+  // Outside a domain the domain's administrators do not exist; the
+  // computer's own stand in, and their absence is no error to report.
+  char before[MAX_STRLEN + 1];
+  str_cpy(before, err_msg, MAX_STRLEN);
   SidPtr admins(get_known_sid(kDomainAdmins));
-  if (!admins) admins.reset(get_known_sid(kLocalAdmins));
+  if (!admins) {
+    admins.reset(get_known_sid(kLocalAdmins));
+    if (admins) str_cpy(err_msg, before, MAX_STRLEN);
+  }
   if (!me || !ours || !admins) return std::nullopt;
   acl::Entries entries;
   acl::set_entry(entries, acl::Tag::owner, 0, acl::kRead | acl::kWrite);

@@ -108,6 +108,12 @@ TEST_F(DevProbe, OtherSchemesAndExtraArgumentsAreRefused) {
   const auto scheme = probe({"file:///etc/passwd"});
   EXPECT_NE(scheme.output.find("libcurl error 1: Unsupported protocol"), std::string::npos) << scheme.output;
   EXPECT_EQ(scheme.status, 1);
+  // A line break inside the URL would end the request line early: refused.
+  const auto broken = probe({"http://127.0.0.1/page\r\nX-Injected: 1"});
+  EXPECT_NE(broken.output.find("libcurl error 3: URL using bad/illegal format or missing URL"),
+            std::string::npos)
+      << broken.output;
+  EXPECT_EQ(broken.status, 1);
   const auto extra = probe({"http://127.0.0.1/", "more"});
   EXPECT_NE(extra.output.find("usage: devprobe32 [url]"), std::string::npos) << extra.output;
   EXPECT_EQ(extra.status, 2);
