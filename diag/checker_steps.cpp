@@ -45,6 +45,16 @@ void show_error(const char* format = "%s\n") {
   flush();
 }
 
+// Names and paths come from the name service, the kernel and the
+// environment: a control character in one must not fake a line of the
+// report.
+std::string shown(const std::string& name) {
+  std::string out = name;
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return out;
+}
+
 struct SidDeleter {
   void operator()(trk_sid* sid) const { free_sid(sid); }
 };
@@ -72,12 +82,11 @@ bool is_user_sid(const trk_sid* sid) {
 }
 
 SidPtr domain_of(const trk_sid* account) {
-  SidPtr domain(static_cast<trk_sid*>(nullptr));
+  SidPtr domain;
   if (account->sub_authority_count < 1) return domain;
   trk_sid copy = *account;
   copy.sub_authority_count = static_cast<uint8_t>(account->sub_authority_count - 1);
   copy.sub_authority[copy.sub_authority_count] = 0;
-  // Released with free_sid like every SID the library gives out.
   char name[MAX_STRLEN + 1] = "";
   if (get_sid_name(&copy, name, MAX_STRLEN) != 0) return domain;
   domain.reset(get_user_sid(name, nullptr));
@@ -124,15 +133,6 @@ void print_rights(uint32_t mask, bool folder) {
   else
     print_words(kFileWords, mask);
   print_words(kCommonWords, mask);
-}
-
-// Names come from the name service and the kernel: a control character
-// in one must not fake a line of the report.
-std::string shown(const std::string& name) {
-  std::string out = name;
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  return out;
 }
 
 std::string full_name(const std::string& user) {
@@ -186,7 +186,7 @@ struct PathAcl {
 std::optional<PathAcl> read_path_acl(const std::string& path, const char* failure,
                                      const char* function_name) {
   if (!check_file(path.c_str())) {
-    str_print(err_msg, MAX_STRLEN, "File or directory %s does not exist. \n", path.c_str());
+    str_print(err_msg, MAX_STRLEN, "File or directory %s does not exist. \n", shown(path).c_str());
     return std::nullopt;
   }
   auto file = acl::file_ownership(path.c_str());
@@ -258,7 +258,7 @@ void list_entries(const std::string& path) {
   int count = 0;
   for (const auto& e : p->entries) count += e.tag != acl::Tag::mask;
   out("%s", kind_word(p->file, true));
-  out(" %s has %d explicit Access Control Entries: \n", path.c_str(), count);
+  out(" %s has %d explicit Access Control Entries: \n", shown(path).c_str(), count);
   for (const auto& e : p->entries) print_entry(e, *p);
   out("\n");
 }
@@ -273,7 +273,7 @@ void print_effective(const std::string& path, const std::string& account, std::o
   const unsigned perms = acl::effective_rights(p->entries, p->file, uid, groups);
   out("Account %s has the following permissions on ", shown(account).c_str());
   out("%s", kind_word(p->file, false));
-  out(" %s: \n", path.c_str());
+  out(" %s: \n", shown(path).c_str());
   print_rights(rights_mask(perms, p->file.is_folder, uid && *uid == p->file.uid), p->file.is_folder);
   out("\n\n");
 }
@@ -348,7 +348,7 @@ bool start(Session& s) {
     show_error();
     return false;
   }
-  s.user = name;
+  s.user = shown(name);
   return true;
 }
 
@@ -405,17 +405,17 @@ void network_identity(Session& s) {
     out("your name is %s \n", full_name(s.user).c_str());
     char home[MAX_STRLEN + 1] = "";
     if (get_user_profile(home, MAX_STRLEN) != 0) home[0] = '\0';
-    out("your home directory is %s, ", home);
+    out("your home directory is %s, ", shown(home).c_str());
     out("your password is checked on %s \n", s.computer.c_str());
   }
 
   if (auto desktop = limn::desktop_dir())
-    out("Your desktop directory is %s \n", desktop->c_str());
+    out("Your desktop directory is %s \n", shown(*desktop).c_str());
   else
     out("Your desktop directory was not found.\n");
   char config[MAX_STRLEN + 1] = "";
   if (get_user_config(config, MAX_STRLEN) == 0)
-    out("Your application settings directory is %s \n", config);
+    out("Your application settings directory is %s \n", shown(config).c_str());
   else
     out("Your application settings directory was not found.\n");
 
@@ -424,7 +424,7 @@ void network_identity(Session& s) {
     show_error();
     return;
   }
-  s.logon_domain = domain;
+  s.logon_domain = shown(domain);
   s.logon_server = s.computer;
   out("Logged in on computer %s ", s.computer.c_str());
   out("in domain %s \n", s.logon_domain.c_str());
@@ -495,9 +495,9 @@ void network_adapters() {
 void file_permissions(const Session& s) {
   const std::string path = log_folder() + "empty.txt";
   if (!check_file(path.c_str())) {
-    out("File %s does not exist - creating it. \n", path.c_str());
+    out("File %s does not exist - creating it. \n", shown(path).c_str());
     if (create_file(path.c_str(), 2) != 0) {
-      out("Failed to create file %s: \n", path.c_str());
+      out("Failed to create file %s: \n", shown(path).c_str());
       show_error();
     }
   }
@@ -513,11 +513,11 @@ void file_permissions(const Session& s) {
     show_error();
   } else {
     if (change_group_access(path, users->gid, acl::kRead | acl::kWrite, "set_user_file_access"))
-      out("Access Control information on %s added for %s. \n", path.c_str(), kUsers);
+      out("Access Control information on %s added for %s. \n", shown(path).c_str(), kUsers);
     else
       show_error();
     if (change_group_access(path, users->gid, 0, "reset_user_file_access"))
-      out("Access Control information on %s removed for %s. \n", path.c_str(), kUsers);
+      out("Access Control information on %s removed for %s. \n", shown(path).c_str(), kUsers);
     else
       show_error();
     print_effective(path, kUsers, std::nullopt, {users->gid});

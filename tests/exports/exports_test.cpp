@@ -173,6 +173,8 @@ TEST(Module, ExportsItsEntryAndItsOwnLibraryCopy) {
   ASSERT_NE(module.handle, nullptr) << dlerror();
   for (const char *name : {"mexFunction", "countlines", "err_msg", "use_matlab", "report_err"})
     EXPECT_NE(module.find(name), nullptr) << name;
+  // The account and SID functions are not part of a module's copy.
+  EXPECT_EQ(module.find("get_my_sid"), nullptr);
   // A module's library copy is its own: not the shared library's.
   Library lib(std::string(LIMN_BIN_DIR) + "/libtrk64.so");
   ASSERT_NE(lib.handle, nullptr);

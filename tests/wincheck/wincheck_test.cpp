@@ -217,6 +217,20 @@ TEST_F(WinCheck, WithoutItsLogFolderTheTestFileGoesToTheTemporaryFolder) {
   EXPECT_FALSE(fs::exists(folder_.File("no")));
 }
 
+TEST_F(WinCheck, ALineBreakInAFolderNameCannotFakeALineOfTheReport) {
+  const std::string config = folder_.File("con\nfig");
+  const std::string seen = folder_.File("con?fig");
+  const auto r = run(config);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(in_order(r.output,
+                       {
+                           "Your application settings directory is " + seen + " \n",
+                           "File " + seen + "/Limnotrace/empty.txt does not exist - creating it. \n",
+                           "File " + seen + "/Limnotrace/empty.txt has 4 explicit Access Control Entries: \n",
+                       }));
+  EXPECT_TRUE(fs::exists(config + "/Limnotrace/empty.txt"));
+}
+
 TEST_F(WinCheck, ATestFileThatIsAFifoIsListedButNeverOpened) {
   fs::create_directories(config() + "/Limnotrace");
   ASSERT_EQ(mkfifo(test_file().c_str(), 0600), 0);
