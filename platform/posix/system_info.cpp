@@ -1,6 +1,8 @@
 #include "limn/system_info.h"
 
 #include "limn/folders.h"
+#include "limn/name_lookup.h"
+#include "limn/net_adapters.h"
 
 #include <netdb.h>
 #include <sys/socket.h>
@@ -11,9 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 namespace limn {
 namespace {
@@ -38,11 +38,9 @@ bool is_folder(const std::string& path) {
 }  // namespace
 
 std::string computer_name() {
-  char name[HOST_NAME_MAX + 1] = "";
-  if (gethostname(name, sizeof name) != 0) return {};
-  name[HOST_NAME_MAX] = '\0';
-  std::string out(name);
-  return out.substr(0, out.find('.'));
+  std::string name;
+  if (host_name(name) != 0) return {};
+  return name.substr(0, name.find('.'));
 }
 
 std::optional<std::string> nis_domain() {
@@ -55,30 +53,21 @@ std::optional<std::string> nis_domain() {
 }
 
 std::optional<std::string> dns_domain() {
-  char host[HOST_NAME_MAX + 1] = "";
-  if (gethostname(host, sizeof host) == 0) {
-    host[HOST_NAME_MAX] = '\0';
+  std::string host;
+  if (host_name(host) == 0) {
     addrinfo hints{};
     hints.ai_flags = AI_CANONNAME;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host, nullptr, &hints, &found) == 0) {
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) == 0) {
       std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
       const std::string canonical = found->ai_canonname ? found->ai_canonname : "";
       const size_t dot = canonical.find('.');
       if (dot != std::string::npos && dot + 1 < canonical.size()) return canonical.substr(dot + 1);
     }
   }
-  std::ifstream conf("/etc/resolv.conf");
-  std::string line;
-  std::optional<std::string> search;
-  while (std::getline(conf, line)) {
-    std::istringstream words(line);
-    std::string key, value;
-    if (!(words >> key >> value)) continue;
-    if (key == "domain") return value;
-    if (key == "search" && !search) search = value;
-  }
-  return search;
+  ResolverConfig resolver;
+  if (read_resolv_conf(resolver) == 0 && !resolver.search.empty()) return resolver.search.front();
+  return std::nullopt;
 }
 
 std::optional<OsVersion> os_version() {

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,6 +84,26 @@ std::vector<std::string> adapter_lines() {
   return out;
 }
 
+// As `hostname -d` gives it, else the resolver's first search domain.
+std::string dns_domain() {
+  std::string d = trimmed(command_output("hostname -d 2>/dev/null"));
+  if (d.empty())
+    d = trimmed(command_output("awk '$1==\"search\"||$1==\"domain\"{v=$2} END{print v}' /etc/resolv.conf"));
+  return d.empty() ? "(null)" : d;
+}
+
+// The users whose primary group is "users", then those its entry lists.
+std::vector<std::string> users_members() {
+  const std::string gid = trimmed(command_output("getent group users | cut -d: -f3"));
+  std::vector<std::string> out =
+      lines(command_output("getent passwd | awk -F: -v g=" + gid + " '$4==g{print $1}'"));
+  std::string listed = trimmed(command_output("getent group users | cut -d: -f4"));
+  std::istringstream in(listed);
+  for (std::string m; std::getline(in, m, ',');)
+    if (std::find(out.begin(), out.end(), m) == out.end()) out.push_back(m);
+  return out;
+}
+
 constexpr const char* kReadWords = "read data, read attributes, read ext. attributes, read permissions, \n";
 constexpr const char* kOwnerWords =
     "read data, read attributes, read ext. attributes, write data, append data, write attributes, write ext. "
@@ -139,13 +160,17 @@ TEST_F(WinCheck, ReportsThisMachineAndCreatesTheTestFileOnceWithItsExplicitList)
       "Authenticated as " + user + " in domain ",
       "Authentication domain Security ID is S-1-22-1\n",
       "Primary domain ",
+      "belongs to DNS domain " + dns_domain() + " \n",
       "Primary domain GUID not found\n\n",
       "Your account is member of the following groups: \n",
   };
   for (const auto& g : words(command_output("id -Gn"))) expected.push_back("\t" + g + "\n");
   expected.push_back("\n");
-  if (!trimmed(command_output("getent group users")).empty())
+  if (!trimmed(command_output("getent group users")).empty()) {
     expected.push_back("The following accounts are members of the Users group: \n");
+    for (const auto& m : users_members()) expected.push_back("\t" + m + "\n");
+    expected.push_back("\n");
+  }
   expected.push_back("\nThe following Ethernet adapters are installed: \n");
   for (const auto& a : adapter_lines()) expected.push_back(a);
   expected.insert(

@@ -17,8 +17,8 @@ std::string computer_name();
 std::optional<std::string> nis_domain();
 
 // The DNS domain of this computer: the part after the first dot of its
-// canonical name, else the "domain" (or first "search") entry of
-// /etc/resolv.conf; nothing when neither gives one.
+// canonical name, else the first search domain of /etc/resolv.conf;
+// nothing when neither gives one.
 std::optional<std::string> dns_domain();
 
 // The kernel's release as major.minor and a build number, with the text
