@@ -242,6 +242,25 @@ TEST_F(WinCheck, WithoutItsLogFolderTheTestFileGoesToTheTemporaryFolder) {
   EXPECT_FALSE(fs::exists(folder_.File("no")));
 }
 
+TEST_F(WinCheck, ItsLibraryCopyHoldsPathsOf400Characters) {
+  // A settings folder of 395 characters fits; its log folder (11 more) does
+  // not, so the test file goes to the temporary folder.
+  const std::string parent = folder_.File(std::string(200, 'a'));
+  std::string config = parent + "/";
+  config += std::string(395 - config.size(), 'b');
+  ASSERT_EQ(config.size(), 395u);
+  fs::create_directories(parent);
+  const std::string tmp = (folder_.path() / "tmp").string() + "/";
+  const auto r = run(config);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(in_order(r.output, {
+                                     "Your application settings directory is " + config + " \n",
+                                     "File " + tmp + "empty.txt does not exist - creating it. \n",
+                                 }));
+  EXPECT_TRUE(fs::is_directory(config));
+  EXPECT_FALSE(fs::exists(config + "/Limnotrace"));
+}
+
 TEST_F(WinCheck, ALineBreakInAFolderNameCannotFakeALineOfTheReport) {
   const std::string config = folder_.File("con\nfig");
   const std::string seen = folder_.File("con?fig");
