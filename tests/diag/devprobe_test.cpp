@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using diag_test::command_output;
+using diag_test::logon_domain;
 using diag_test::run_program;
 using diag_test::trimmed;
 
@@ -58,7 +59,7 @@ TEST_F(DevProbe, PrintsFoldersSidsAndThePagesStatusAndSize) {
       "User SID: S-1-22-1-" + uid + " (" + user + ")\n",
       "Group SID: S-1-22-2-" + trimmed(command_output("id -g")) + " (" + trimmed(command_output("id -gn")) +
           ")\n",
-      "Domain SID: S-1-22-1 (",
+      "Domain SID: S-1-22-1 (" + logon_domain() + ")\n",
       "Account SID of " + user + ": S-1-22-1-" + uid + " (" + user + ")\n",
       "Fetching " + url + "\n",
       "HTTP status 200, 12345 bytes\n",

@@ -14,6 +14,7 @@
 namespace {
 
 using diag_test::command_output;
+using diag_test::logon_domain;
 using diag_test::trimmed;
 
 struct SidDeleter {
@@ -31,15 +32,7 @@ std::string name_of(const trk_sid* sid) {
   return get_sid_name(sid, name, MAX_STRLEN) == 0 ? std::string(name) : std::string("<no name>");
 }
 
-// The logon domain outside a NIS domain is the computer's name.
-std::string expected_domain() {
-  const std::string nis = trimmed(command_output("domainname 2>/dev/null"));
-  if (!nis.empty() && nis != "(none)") return nis;
-  const std::string host = trimmed(command_output("hostname"));
-  return host.substr(0, host.find('.'));
-}
-
-bool in_a_domain() { return expected_domain() != trimmed(command_output("hostname -s")); }
+bool in_a_domain() { return logon_domain() != trimmed(command_output("hostname -s")); }
 
 class Sids : public ::testing::Test {
  protected:
@@ -69,7 +62,7 @@ TEST_F(Sids, AccountsByNameAreUsersThenGroupsOfTheNameService) {
       {user, "S-1-22-1-" + trimmed(command_output("id -u"))},
       {"root", "S-1-22-1-0"},
       {group, "S-1-22-2-" + gid},
-      {expected_domain(), "S-1-22-1"},
+      {logon_domain(), "S-1-22-1"},
   };
   for (const auto& c : cases) {
     if (c.account.empty()) continue;
@@ -111,11 +104,11 @@ TEST_F(Sids, UnknownAccountsAndOtherSystemsFailWithTheirMessages) {
 TEST_F(Sids, TheLogonDomainIsTheComputerOutsideADomainAndItsSidTheUsersDomain) {
   char domain[MAX_STRLEN + 1] = "";
   ASSERT_EQ(get_logon_domain(domain, MAX_STRLEN), 0) << err_msg;
-  EXPECT_EQ(domain, expected_domain());
+  EXPECT_EQ(domain, logon_domain());
   SidPtr sid(get_my_domain_sid());
   ASSERT_TRUE(sid) << err_msg;
   EXPECT_EQ(text_of(sid.get()), "S-1-22-1");
-  EXPECT_EQ(name_of(sid.get()), expected_domain());
+  EXPECT_EQ(name_of(sid.get()), logon_domain());
   // Too small a buffer is a failure, never a cut name.
   const size_t length = std::strlen(domain);
   char exact[MAX_STRLEN + 1] = "";

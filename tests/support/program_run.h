@@ -90,4 +90,12 @@ inline std::string trimmed(std::string s) {
   return s;
 }
 
+// The logon domain the account functions give on this machine: the NIS
+// domain when one is set, else the computer's name.
+inline std::string logon_domain() {
+  const std::string nis = trimmed(command_output("domainname 2>/dev/null"));
+  if (!nis.empty() && nis != "(none)") return nis;
+  return trimmed(command_output("hostname -s"));
+}
+
 }  // namespace diag_test

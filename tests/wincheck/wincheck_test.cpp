@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using diag_test::command_output;
+using diag_test::logon_domain;
 using diag_test::trimmed;
 
 std::vector<std::string> words(const std::string& text) {
@@ -129,6 +130,7 @@ class WinCheck : public ::testing::Test {
 
 TEST_F(WinCheck, ReportsThisMachineAndCreatesTheTestFileOnceWithItsExplicitList) {
   const std::string host = trimmed(command_output("hostname -s"));
+  const std::string domain = logon_domain();
   const std::string user = trimmed(command_output("id -un"));
   const std::string uid = trimmed(command_output("id -u"));
   const std::string group = trimmed(command_output("id -gn"));
@@ -150,17 +152,15 @@ TEST_F(WinCheck, ReportsThisMachineAndCreatesTheTestFileOnceWithItsExplicitList)
       version_line(),
       "You are logged in on " + host + " as user " + user + " \n",
       "Your domain Security ID is S-1-22-1 \n\n",
-      "Found the following 1 referenced domains: \n\t",
-      ", S-1-22-1 \n\n",
+      "Found the following 1 referenced domains: \n\t" + domain + ", S-1-22-1 \n\n",
       "Your user ID is " + uid + ", your name is " + full_name + " \n",
       "your home directory is " + fields[5] + ", your password is checked on " + host + " \n",
       "Your application settings directory is " + config() + " \n",
-      "Logged in on computer " + host + " in domain ",
+      "Logged in on computer " + host + " in domain " + domain + " \n",
       "Login domain Security ID is S-1-22-1\n",
-      "Authenticated as " + user + " in domain ",
+      "Authenticated as " + user + " in domain " + domain + " on server " + host + " \n",
       "Authentication domain Security ID is S-1-22-1\n",
-      "Primary domain ",
-      "belongs to DNS domain " + dns_domain() + " \n",
+      "Primary domain " + domain + " belongs to DNS domain " + dns_domain() + " \n",
       "Primary domain GUID not found\n\n",
       "Your account is member of the following groups: \n",
   };
