@@ -164,17 +164,32 @@ void print_members(const char* name, int well_known_type, int code, const char* 
   out("\n");
 }
 
-// Access-mask bits the POSIX permissions stand for: r reads data,
-// attributes and the permissions; w writes data and attributes (and, in a
-// folder, deletes entries); x executes or traverses; the owner may always
-// change the permissions.
+// Access-mask bits the POSIX permissions stand for, by the accounts
+// module's table: r reads data, attributes and the permissions; w writes
+// data and attributes; x executes or traverses; all three are generic all;
+// w and x on a folder delete its entries; the owner changes the permissions
+// and the attributes.
 uint32_t rights_mask(unsigned perms, bool folder, bool owner) {
   uint32_t mask = 0;
-  if (perms & acl::kRead) mask |= 0x1 | 0x8 | 0x80 | 0x20000;
-  if (perms & acl::kWrite) mask |= 0x2 | 0x4 | 0x10 | 0x100 | (folder ? 0x40 : 0);
-  if (perms & acl::kExecute) mask |= 0x20 | 0x80 | 0x20000;
-  if (owner) mask |= 0x20000 | 0x40000;
+  if (perms & acl::kRead) mask |= 0x80000000u | 0x1 | 0x8 | 0x80 | 0x20000;
+  if (perms & acl::kWrite) mask |= 0x40000000u | 0x2 | 0x4 | 0x10 | 0x100;
+  if (perms & acl::kExecute) mask |= 0x20000000u | 0x20;
+  if ((perms & acl::kAll) == acl::kAll) mask |= 0x10000000u;
+  if (folder && (perms & acl::kWrite) && (perms & acl::kExecute)) mask |= 0x40;
+  if (owner) mask |= 0x40000 | 0x100;
   return mask;
+}
+
+// Deleting a path is a right on its folder: write and search there.
+bool may_delete(const std::string& path, std::optional<limn::AccountId> uid,
+                const std::vector<limn::AccountId>& groups) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  auto file = acl::file_ownership(folder.c_str());
+  auto entries = file ? acl::read_acl(folder.c_str(), acl::Kind::access) : std::nullopt;
+  if (!entries) return false;
+  const unsigned perms = acl::effective_rights(*entries, *file, uid, groups);
+  return (perms & acl::kWrite) && (perms & acl::kExecute);
 }
 
 struct PathAcl {
@@ -274,7 +289,9 @@ void print_effective(const std::string& path, const std::string& account, std::o
   out("Account %s has the following permissions on ", shown(account).c_str());
   out("%s", kind_word(p->file, false));
   out(" %s: \n", shown(path).c_str());
-  print_rights(rights_mask(perms, p->file.is_folder, uid && *uid == p->file.uid), p->file.is_folder);
+  uint32_t mask = rights_mask(perms, p->file.is_folder, uid && *uid == p->file.uid);
+  if (may_delete(path, uid, groups)) mask |= 0x10000;
+  print_rights(mask, p->file.is_folder);
   out("\n\n");
 }
 

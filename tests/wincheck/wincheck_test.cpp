@@ -105,10 +105,16 @@ std::vector<std::string> users_members() {
   return out;
 }
 
-constexpr const char* kReadWords = "read data, read attributes, read ext. attributes, read permissions, \n";
+// The rights words of an entry granting r, an owner entry granting rw, and
+// the owner's effective rights on a file in a folder it may write.
+constexpr const char* kReadWords =
+    "READ, read data, read attributes, read ext. attributes, read permissions, \n";
 constexpr const char* kOwnerWords =
-    "read data, read attributes, read ext. attributes, write data, append data, write attributes, write ext. "
-    "attributes, read permissions, change permissions, \n";
+    "READ, WRITE, read data, read attributes, read ext. attributes, write data, append data, write attributes, "
+    "write ext. attributes, read permissions, change permissions, \n";
+constexpr const char* kOwnerEffectiveWords =
+    "READ, WRITE, read data, read attributes, read ext. attributes, write data, append data, write attributes, "
+    "write ext. attributes, delete, read permissions, change permissions, \n";
 
 class WinCheck : public ::testing::Test {
  protected:
@@ -173,23 +179,23 @@ TEST_F(WinCheck, ReportsThisMachineAndCreatesTheTestFileOnceWithItsExplicitList)
   }
   expected.push_back("\nThe following Ethernet adapters are installed: \n");
   for (const auto& a : adapter_lines()) expected.push_back(a);
-  expected.insert(
-      expected.end(),
-      {
-          "\n",
-          "File " + path + " does not exist - creating it. \n",
-          "File " + path + " has 4 explicit Access Control Entries: \n",
-          "User: " + user + "\tGrant " + kOwnerWords,
-          "Group: " + group + "\tGrant " + kReadWords,
-          "Group: " + admins + "\tGrant " + kReadWords,
-          "Group: Everyone\tGrant \n\n",
-          "Account " + user + " has the following permissions on file " + path + ": \n" + kOwnerWords + "\n",
-          "Access Control information on " + path + " added for Users. \n",
-          "Access Control information on " + path + " removed for Users. \n",
-          "Account Users has the following permissions on file " + path + ": \n\n\n",
-          "Last error message (if any) \n",
-          " [Hit any key to end program] \n",
-      });
+  expected.insert(expected.end(),
+                  {
+                      "\n",
+                      "File " + path + " does not exist - creating it. \n",
+                      "File " + path + " has 4 explicit Access Control Entries: \n",
+                      "User: " + user + "\tGrant " + kOwnerWords,
+                      "Group: " + group + "\tGrant " + kReadWords,
+                      "Group: " + admins + "\tGrant " + kReadWords,
+                      "Group: Everyone\tGrant \n\n",
+                      "Account " + user + " has the following permissions on file " + path + ": \n" +
+                          kOwnerEffectiveWords + "\n",
+                      "Access Control information on " + path + " added for Users. \n",
+                      "Access Control information on " + path + " removed for Users. \n",
+                      "Account Users has the following permissions on file " + path + ": \n\n\n",
+                      "Last error message (if any) \n",
+                      " [Hit any key to end program] \n",
+                  });
 
   const auto first = run(config());
   EXPECT_EQ(first.status, 0) << first.output;
