@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -94,11 +93,6 @@ trk_sid* token_sid(bool group, const char* name) {
   }
   const trk_accounts::Token token = trk_accounts::process_token();
   set_sid(sid.get(), kUnixAuthority, {group ? kUnixGroups : kUnixUsers, group ? token.gid : token.uid});
-  if (!is_valid(sid.get())) {
-    str_cpy(err_msg, "GetTokenInformation() returned invalid SID!", MAX_STRLEN);
-    report_err(0, name);
-    return nullptr;
-  }
   return sid.release();
 }
 
@@ -123,10 +117,6 @@ trk_sid* domain_sid() {
     return nullptr;
   }
   set_account_sid(sid.get(), *account);
-  if (!is_valid(sid.get())) {
-    str_cpy(err_msg, "LookupAccountName() returned invalid SID!", MAX_STRLEN);
-    return nullptr;
-  }
   return sid.release();
 }
 
