@@ -16,7 +16,9 @@ set(LIMN_MODULES
 # Agents and programs: the executable targets, named as their files.
 set(LIMN_PROGRAMS
   wslagent32
-  shuttle64)
+  shuttle64
+  wincheck32
+  devprobe32)
 # Shared libraries.
 set(LIMN_LIBRARIES
   trk64)

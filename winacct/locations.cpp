@@ -9,9 +9,9 @@
 
 #include "limn/accounts.h"
 #include "limn/mounts.h"
+#include "limn/name_lookup.h"
 #include "limn/open_files.h"
 #include "limn/shared_open.h"
-#include "limn/system_info.h"
 
 #include <array>
 #include <cerrno>
@@ -69,8 +69,9 @@ int share_path(const limn::NetworkName& name, const std::string& rest, char* fil
 
 bool is_local_server(std::string server) {
   while (!server.empty() && (server[0] == '/' || server[0] == '\\')) server.erase(0, 1);
+  std::string host;
   return server.empty() || winacct::same_text_ignoring_case(server, "localhost") || server == "127.0.0.1" ||
-         server == "::1" || winacct::same_text_ignoring_case(server, limn::host_name());
+         server == "::1" || (limn::host_name(host) == 0 && winacct::same_text_ignoring_case(server, host));
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ int read_slots(int nrhs, const mxArray* prhs[], Slots& s) {
 // What this platform needs: /proc (accounts of open files, the mount table)
 // and open-file-description locks, which came with Linux 3.15.
 int check_os_version() {
-  const auto v = limn::kernel_version();
+  const auto v = limn::os_version();
   if (!v) {
     str_cpy(err_msg, "uname() failed!", MAX_STRLEN);
     return -1;

@@ -245,6 +245,34 @@ TRK_API int get_string(FILE *input, char *dst, const char *prompt);
 TRK_API int bin2hex(char *dst, const unsigned char *bytes, int count);
 TRK_API int hex2bin(unsigned char *dst, const char *text, int count);
 
+/* ---- accounts and SIDs (libtrk64.so and wincheck32's copy only) ---------- */
+/* A SID in Windows' layout with room for eight sub-authorities. Accounts of
+ * the name service take the Unix-account form: S-1-22-1-<uid> for a user,
+ * S-1-22-2-<gid> for a group, S-1-22-1 for the domain of the users. A SID
+ * returned by these functions is released with free_sid (FreeSid). */
+#define TRK_SID_MAX_SUB 8
+typedef struct trk_sid {
+  uint8_t revision;
+  uint8_t sub_authority_count;
+  uint8_t authority[6]; /* identifier authority, most significant byte first */
+  uint32_t sub_authority[TRK_SID_MAX_SUB];
+} trk_sid;
+
+TRK_API trk_sid *get_my_sid(void);
+TRK_API trk_sid *get_our_sid(void);
+TRK_API trk_sid *get_known_sid(int type);
+TRK_API int get_logon_domain(char *buf, size_t size);
+/* Text results go into buffers of capacity `size` characters (size + 1
+ * bytes, as for str_cpy); a result that does not fit fails. get_file_sid
+ * gives the path's access-control list in its short text form
+ * ("u::rw-,g::r--,g:27:r--,m::r--,o::---", numeric ids). */
+TRK_API int get_file_sid(const char *path, char *buffer, size_t size);
+TRK_API int sid2text(const trk_sid *sid, char *text, size_t size);
+TRK_API int get_sid_name(const trk_sid *sid, char *name, size_t size);
+TRK_API trk_sid *get_user_sid(const char *account, const char *system);
+TRK_API trk_sid *get_my_domain_sid(void);
+TRK_API void free_sid(trk_sid *sid);
+
 /* ---- log file ------------------------------------------------------------ */
 TRK_API int init_log(char *path, const char *file_name, size_t max);
 TRK_API int log_msg(const char *path, const char *format, ...) __attribute__((format(printf, 2, 3)));

@@ -84,7 +84,10 @@ int check_file(const char* path) {
   return path && stat(path, &st) == 0 ? 1 : 0;
 }
 
+// The checker's copy replaces these four with its own (checker_files.cpp).
+#ifndef TRK_CHECKER_FILES
 int is_writable(const char* path) { return path && access(path, W_OK) == 0 ? 1 : 0; }
+#endif
 
 int has_type(const char* path, int type) {
   struct stat st;
@@ -106,6 +109,7 @@ int32_t stream_size(FILE* f) {
 
 int get_ptr_bits(void) { return static_cast<int>(sizeof(void*) * CHAR_BIT); }
 
+#ifndef TRK_CHECKER_FILES
 FILE* reset_file(const char* path) {
   errno = 0;
   if (!check_file(path)) {
@@ -118,6 +122,7 @@ FILE* reset_file(const char* path) {
 }
 
 FILE* rewrite_file(const char* path) { return open_path(path, "wb"); }
+#endif
 
 FILE* append_file(const char* path) { return open_path(path, "a+b"); }
 
@@ -149,7 +154,7 @@ int rewind_file(FILE* f) {
 
 int create_file(const char* path, int /*mode*/) {
   if (check_file(path)) str_print(err_msg, MAX_STRLEN, "File '%s' will be truncated", path);
-  FILE* f = open_path(path, "wb");
+  FILE* f = rewrite_file(path);
   if (f == nullptr) return -1;
   return close_file(f);
 }
@@ -208,10 +213,12 @@ int get_temp_file(char* buf, size_t len) {
   return put_text(buf, len, name);
 }
 
+#ifndef TRK_CHECKER_FILES
 int get_user_config(char* buf, size_t len) {
   auto dir = limn::user_config_dir();
   return dir ? put_text(buf, len, *dir) : -1;
 }
+#endif
 
 int find_module(const char* base, int bits, char* path, size_t max) {
   if (path == nullptr || base == nullptr) {

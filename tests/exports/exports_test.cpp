@@ -134,6 +134,16 @@ const char *const kSharedLibraryNames[] = {
     "hex2bin",
     "init_log",
     "log_msg",
+    "get_my_sid",
+    "get_our_sid",
+    "get_known_sid",
+    "get_logon_domain",
+    "get_file_sid",
+    "sid2text",
+    "get_sid_name",
+    "get_user_sid",
+    "get_my_domain_sid",
+    "free_sid",
 };
 
 TEST(SharedLibrary, ExportsEverySystemNameWithCLinkage) {
@@ -163,6 +173,8 @@ TEST(Module, ExportsItsEntryAndItsOwnLibraryCopy) {
   ASSERT_NE(module.handle, nullptr) << dlerror();
   for (const char *name : {"mexFunction", "countlines", "err_msg", "use_matlab", "report_err"})
     EXPECT_NE(module.find(name), nullptr) << name;
+  // The account and SID functions are not part of a module's copy.
+  EXPECT_EQ(module.find("get_my_sid"), nullptr);
   // A module's library copy is its own: not the shared library's.
   Library lib(std::string(LIMN_BIN_DIR) + "/libtrk64.so");
   ASSERT_NE(lib.handle, nullptr);

@@ -49,6 +49,8 @@ function installed_calls(prefix, examples)
   runs = {
     'shuttle64',  'shuttle'
     'wslagent32', @run_wslagent32
+    'wincheck32', @run_wincheck32
+    'devprobe32', @run_devprobe32
   };
   for p = programs
     row = find(strcmp(runs(:, 1), p{1}));
@@ -136,3 +138,20 @@ function run_wslagent32(fx, dir)
   expect_eq(status, 0, ['wslagent32: ' out]);
   expect_eq(isempty(regexp(out, '\nDATA \d+ LIMN_MEMORY_[0-9A-F]{8}\nEND', 'once')), false, ['wslagent32 output: ' out]);
 end
+
+% The checker as a user runs it: its report ends with the key wait, which
+% redirected input answers.
+function run_wincheck32(fx, dir)
+  [status, out] = system(sprintf('timeout 60 "%s" < /dev/null', fullfile(dir, 'wincheck32')));
+  expect_eq(status, 0, ['wincheck32: ' out]);
+  expect_eq(isempty(strfind(out, 'LIMNOTRACE WINDOWS CHECKER')), false, ['wincheck32 banner: ' out]);
+end
+
+% The probe with a page nobody serves: the folders are printed, the fetch
+% fails with libcurl's text and the exit status says so.
+function run_devprobe32(fx, dir)
+  [status, out] = system(sprintf('timeout 60 "%s" http://127.0.0.1:1/ 2>&1', fullfile(dir, 'devprobe32')));
+  expect_eq(status, 1, ['devprobe32: ' out]);
+  expect_eq(isempty(strfind(out, 'libcurl error')), false, ['devprobe32 fetch: ' out]);
+end
+
