@@ -115,12 +115,13 @@ end
 
 function wait_progress(name)
   for i = 1:1000
-    [status, progress] = shuttle('progress', name);
+    [status, progress, msg] = shuttle('progress', name);
     if status ~= 4 || progress > 0
       return;
     end
     pause(0.01);
   end
+  error('limn:test', '%s received nothing in 10 s', name);
 end
 
 function expect_nothing_left(folder, old, what, name)
