@@ -11,12 +11,12 @@ function test_shuttle_faults()
   % Apart from the test folder, so the removal of that never meets it.
   small = tempname();
   mkdir(small);
-  [rc, out] = system(sprintf('mount -t tmpfs -o size=1m limnt_small "%s" 2>&1', small));
-  if rc ~= 0
+  [mount_rc, mount_error] = system(sprintf('mount -t tmpfs -o size=1m limnt_small "%s" 2>&1', small));
+  if mount_rc == 0
+    mounted = onCleanup(@() system(sprintf('umount -l "%s"; rmdir "%s"', small, small)));
+  else
     rmdir(small);
-    error('limn:skip', 'cannot mount a small tmpfs for the disk-full case (%s)', strtrim(out));
   end
-  mounted = onCleanup(@() system(sprintf('umount -l "%s"; rmdir "%s"', small, small)));
   % Slow under /slow/ (30 MB files there), so a transfer is surely still
 % running.
   write_bytes(fullfile(web, 'site-slow.conf'), 'location /slow/ { limit_rate 200k; }');
@@ -49,17 +49,21 @@ function test_shuttle_faults()
                            'localdir', [dir '/']};
 
   % ---- the disk fills -------------------------------------------------------
-  write_bytes(fullfile(small, 'levels.bin'), old);
-  [~, used_before] = system(sprintf('df --output=used "%s" | tail -n 1', small));
-  shuttle_set_options(http(small, '/'));
-  [status, progress, msg] = shuttle('download', 'levels.bin');
-  expect_eq(any(status == [0 4]), true, ['disk full: started: ' msg]);
-  [status, progress, msg] = shuttle_wait_done('levels.bin');
-  expect_each({status, progress, msg}, {int32(2), int32(0), 'Failure writing output to destination'}, 'disk full');
-  expect_nothing_left(small, old, 'disk full');
-  [~, used_after] = system(sprintf('df --output=used "%s" | tail -n 1', small));
-  expect_eq(strtrim(used_after), strtrim(used_before), 'disk full: the space given back');
-  expect_eq(shuttle('clear', 'levels.bin'), int32(2), 'disk full: cleared');
+  % Without a file system of its own (no mount here) the case cannot run;
+  % the test says so at its end.
+  if mount_rc == 0
+    write_bytes(fullfile(small, 'levels.bin'), old);
+    [~, used_before] = system(sprintf('df --output=used "%s" | tail -n 1', small));
+    shuttle_set_options(http(small, '/'));
+    [status, progress, msg] = shuttle('download', 'levels.bin');
+    expect_eq(any(status == [0 4]), true, ['disk full: started: ' msg]);
+    [status, progress, msg] = shuttle_wait_done('levels.bin');
+    expect_each({status, progress, msg}, {int32(2), int32(0), 'Failure writing output to destination'}, 'disk full');
+    expect_nothing_left(small, old, 'disk full');
+    [~, used_after] = system(sprintf('df --output=used "%s" | tail -n 1', small));
+    expect_eq(strtrim(used_after), strtrim(used_before), 'disk full: the space given back');
+    expect_eq(shuttle('clear', 'levels.bin'), int32(2), 'disk full: cleared');
+  end
 
   % ---- the agent killed while transfers run ----------------------------------
   for signal = {'TERM', 'KILL'}
@@ -92,6 +96,10 @@ function test_shuttle_faults()
   expect_eq(exist(block, 'file'), 0, 'no request table after the unload');
   for k = 1:3
     expect_nothing_left(local, old, sprintf('unload, transfer %d', k), sprintf('slow%d.bin', k));
+  end
+  if mount_rc ~= 0
+    error('limn:skip', 'all but the disk-full case passed; no small tmpfs could be mounted for it (%s)', ...
+          strtrim(mount_error));
   end
 end
 

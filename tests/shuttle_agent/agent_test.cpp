@@ -322,6 +322,32 @@ TEST(Shuttle64, LeavesAtEndOfInputStoppingItsTransfers) {
   EXPECT_NE(agent.Log().find("Child reached end of file"), std::string::npos);
 }
 
+// A kill while a download runs: the agent has its last word (the log
+// line, the temporary files of running downloads removed) and still ends
+// by that signal, as the module expects of a killed agent.
+TEST(Shuttle64, EndsByAKillSignalAfterItsLastWord) {
+  Agent agent;
+  ScriptedServer server(pattern(500000));
+  const fs::path dst = agent.folder.path() / "dst";
+  fs::create_directories(dst);
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(server.port())},
+                 {"localdir", dst.string()}});
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\held\\"), status_reply(kRunning, 0));
+  const int i = agent.Find("held");
+  ASSERT_GE(i, 0);
+  ASSERT_TRUE(wait_for([&] { return load_progress(agent.Slot(i)) >= 50; }));
+  ASSERT_EQ(::kill(agent.link.pid(), SIGTERM), 0);
+  ASSERT_TRUE(wait_for([&] { return agent.link.poll().ended(); }));
+  const limn::AgentStatus ended = agent.link.poll();
+  EXPECT_EQ(ended.state, limn::AgentState::kKilled);
+  EXPECT_EQ(ended.code, SIGTERM);
+  EXPECT_NE(agent.Log().find("Child ended by signal 15 \n"), std::string::npos) << agent.Log();
+  EXPECT_FALSE(fs::exists(dst / "held"));
+  EXPECT_TRUE(leftovers(dst).empty());
+}
+
 // A file:// source (or upload target) that is not a regular file would
 // block libcurl's open for good (a FIFO) or never end (a device): the
 // preparation refuses it, and the agent goes on with the next line.
