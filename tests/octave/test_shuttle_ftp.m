@@ -11,6 +11,9 @@ function test_shuttle_ftp()
   [user, pass, home, account] = loopback_account(root);
   helper = fullfile(getenv('LIMN_SRC'), 'tests', 'support', 'servers_loopback.sh');
   expect_eq(system(sprintf('"%s" certs "%s" 127.0.0.1', helper, root)), 0, 'test certificates');
+  if getuid() ~= 0
+    error('limn:skip', 'trusting the test CA in the system''s CA folder needs root');
+  end
   [rc, link] = system(sprintf('"%s" trust "%s"', helper, root));
   expect_eq(rc, 0, ['CA trusted: ' link]);
   link = strtrim(link);

@@ -45,6 +45,9 @@ function test_shuttle_https()
   for i = 1:rows(cases)
     [trusted, host, p, check_cert, check_host, want, text] = cases{i, :};
     if trusted && isempty(trust)
+      if getuid() ~= 0
+        error('limn:skip', 'trusting the test CA in the system''s CA folder needs root');
+      end
       [rc, link] = system(sprintf('"%s" trust "%s"', helper, server));
       expect_eq(rc, 0, ['CA trusted: ' link]);
       link = strtrim(link);
