@@ -32,12 +32,23 @@ function test_shuttle_faults()
   http = @(dir, host_dir) {'proto', 'http'; 'hostname', '127.0.0.1'; 'hostport', port; 'hostdir', host_dir; ...
                            'localdir', [dir '/']};
 
-  % ---- the server goes away mid-download -----------------------------------
+  % ---- the server goes away mid-download (and mid-upload) -------------------
   write_bytes(fullfile(local, 'levels.bin'), old);
+  up = uint8(randi([0 255], 1, 6e6));
+  write_bytes(fullfile(local, 'up.bin'), up);
   shuttle_set_options(http(local, '/slow'));
   expect_eq(shuttle('download', 'levels.bin'), int32(4), 'slow download runs');
+  shuttle_set_options([http(local, '/inbox'); {'maxspeed', 1e6}]);
+  expect_eq(shuttle('upload', 'sent.bin', 'up.bin'), int32(4), 'slow upload runs');
   wait_progress('levels.bin');
-  clear nginx  % stops it: the connection closes mid-body
+  wait_progress('sent.bin');
+  clear nginx  % stops it: the connections close mid-body
+  [status, progress, msg] = shuttle_wait_done('sent.bin');
+  expect_each({status, progress}, {int32(2), int32(0)}, ['server gone mid-upload: ' msg]);
+  expect_eq(isempty(msg), false, 'server gone mid-upload: a text');
+  expect_eq(read_bytes(fullfile(local, 'up.bin')), up, 'server gone mid-upload: the source kept');
+  expect_eq(exist(fullfile(web, 'www', 'inbox', 'sent.bin'), 'file'), 0, 'server gone mid-upload: nothing put');
+  expect_eq(shuttle('clear', 'sent.bin'), int32(2), 'server gone mid-upload: cleared');
   [status, progress, msg] = shuttle_wait_done('levels.bin');
   expect_each({status, progress}, {int32(2), int32(0)}, ['server gone: ' msg]);
   expect_eq(isempty(regexp(msg, '^transfer closed with \d+ bytes remaining to read$', 'once')), false, ...
