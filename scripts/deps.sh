@@ -7,7 +7,7 @@ packages=(
   octave liboctave-dev gnuplot-nox fonts-freefont-otf
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev duktape-dev libacl1-dev acl
-  nginx
+  nginx vsftpd openssh-server openssh-client tftpd-hpa tftp-hpa tinyproxy
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -18,5 +18,12 @@ echo "Installing: ${missing[*]}"
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
+# The tests run their own servers; the packages' services must not start
+# (and must not fail the install where there is no init).
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+  printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d >/dev/null
+  $SUDO chmod 755 /usr/sbin/policy-rc.d
+  trap '$SUDO rm -f /usr/sbin/policy-rc.d' EXIT
+fi
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq "${missing[@]}" >/dev/null

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "command_handler.h"
+#include "limn/ending_signals.h"
 #include "limn/line_io.h"
 #include "limn/parent_link.h"
 #include "limn/shared_block.h"
@@ -118,6 +119,12 @@ int run_agent(int input, int output) {
     // ends with them) before the block is unmapped.
     TransferWorker worker(log_path);
     CommandHandler handler(*shared_requests, worker, self, log_path);
+    // Killed with transfers running: their temporary files go with it.
+    // Built before the first transfer thread, which inherits its mask.
+    const limn::EndingSignalWatch last_word([&worker](int signal_number) {
+      agent_log("Child ended by signal %d \n", signal_number);
+      worker.abandon_downloads();
+    });
     std::string line;
     for (;;) {
       if (!limn::parent_alive(parent)) {

@@ -254,9 +254,21 @@ int TransferWorker::stop_transfers(std::chrono::milliseconds grace) {
   return running;
 }
 
+void TransferWorker::abandon_downloads() {
+  const std::lock_guard<std::mutex> hold(slots_lock_);
+  for (auto& t : slots_) {
+    if (!t) continue;
+    t->stop.store(true);
+    if (t->running()) t->drop_temp(true);
+  }
+}
+
 SlotTransfer& TransferWorker::transfer(int index) {
   auto& t = slots_[static_cast<std::size_t>(index)];
-  if (!t) t = std::make_unique<SlotTransfer>();
+  if (!t) {
+    const std::lock_guard<std::mutex> hold(slots_lock_);
+    t = std::make_unique<SlotTransfer>();
+  }
   return *t;
 }
 
@@ -480,7 +492,9 @@ int do_request(void* transfer) {
   long connect = 0;
   curl_easy_getinfo(t.curl.get(), CURLINFO_RESPONSE_CODE, &response);
   curl_easy_getinfo(t.curl.get(), CURLINFO_HTTP_CONNECTCODE, &connect);
-  str_cpy(t.message, t.error, kMessageChars);
+  // libcurl may leave a text there on success too (tftp's getpeername on
+  // its datagram socket): it counts only for a failed transfer.
+  str_cpy(t.message, performed != CURLE_OK ? t.error : "", kMessageChars);
   int result = performed == CURLE_OK ? 0 : static_cast<int>(performed);
   if (result == 0 && (http_status_text(connect, kStatusTextBytes, t.message) != 0 ||
                       http_status_text(response, kStatusTextBytes, t.message) != 0))
@@ -500,9 +514,22 @@ int do_request(void* transfer) {
     return end(-1);
   }
 
-  if (!t.upload) limn::use_default_mode(stream);
+  if (!t.upload) {
+    limn::use_default_mode(stream);
+    // A nameless download takes its temporary name only now, whole: an
+    // agent killed before leaves nothing of it behind.
+    const std::lock_guard<std::mutex> hold(t.temp_lock);
+    const int named = t.abandoned ? ECANCELED : limn::name_temp_stream(stream, folder_of(t.local_path), temp);
+    if (named == 0) {
+      t.temp_path = temp;
+    } else {
+      str_print(t.message, kMessageChars, "Error %d naming a temporary file in '%s'", named,
+                folder_of(t.local_path).c_str());
+      result = -1;
+    }
+  }
   int closed = t.close_file();
-  if (closed != 0) {
+  if (closed != 0 && result == 0) {
     str_print(t.message, kMessageChars, "Error %d closing file '%s'", closed,
               t.upload ? t.local_path.c_str() : temp.c_str());
     result = -1;

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "transfer_starter.h"
@@ -78,6 +79,10 @@ class TransferWorker final : public TransferStarter {
   // The worker and everything those threads use (the table, libcurl) must
   // then stay as they are until the process ends.
   int stop_transfers(std::chrono::milliseconds grace);
+  // For a process about to end at once (a kill): removes the temporary
+  // files of the downloads still running, and any they make afterwards.
+  // Safe from another thread while the command loop runs.
+  void abandon_downloads();
   TransferWorker(const TransferWorker&) = delete;
   TransferWorker& operator=(const TransferWorker&) = delete;
 
@@ -92,6 +97,8 @@ class TransferWorker final : public TransferStarter {
   std::string log_path_;
   std::uint64_t threads_started_ = 0;
   std::array<std::unique_ptr<SlotTransfer>, kSlots> slots_;
+  // Guards the making of slots_' records against abandon_downloads.
+  std::mutex slots_lock_;
 };
 
 }  // namespace limn::transfer

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -27,36 +28,71 @@ mode_t current_umask() {
   return 022;
 }
 
+// "<dir>lim<8 hex digits>.tmp" with random digits.
+int temp_candidate(const std::string& dir, std::string& candidate) {
+  std::uint32_t number = 0;
+  if (::getrandom(&number, sizeof number, 0) != sizeof number) return errno != 0 ? errno : EIO;
+  char leaf[32];
+  std::snprintf(leaf, sizeof leaf, "lim%08X.tmp", number);
+  candidate = dir + leaf;
+  return 0;
+}
+
+FILE* open_stream(int fd, const std::string& name) {
+  FILE* stream = ::fdopen(fd, "wb");
+  if (stream == nullptr) {
+    const int saved = errno;
+    ::close(fd);
+    if (!name.empty()) ::unlink(name.c_str());
+    errno = saved;
+  }
+  return stream;
+}
+
 }  // namespace
 
 FILE* create_temp_stream(const std::string& dir, std::string& name) {
+  const int nameless = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (nameless >= 0) {
+    name.clear();
+    return open_stream(nameless, name);
+  }
+  // Only a file system without nameless files falls back to names.
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return nullptr;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::uint32_t number = 0;
-    if (::getrandom(&number, sizeof number, 0) != sizeof number) {
-      if (errno == 0) errno = EIO;
+    std::string candidate;
+    if (const int rc = temp_candidate(dir, candidate); rc != 0) {
+      errno = rc;
       return nullptr;
     }
-    char leaf[32];
-    std::snprintf(leaf, sizeof leaf, "lim%08X.tmp", number);
-    const std::string candidate = dir + leaf;
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return nullptr;
     }
-    FILE* stream = ::fdopen(fd, "wb");
-    if (stream == nullptr) {
-      const int saved = errno;
-      ::close(fd);
-      ::unlink(candidate.c_str());
-      errno = saved;
-      return nullptr;
-    }
-    name = candidate;
+    FILE* stream = open_stream(fd, candidate);
+    if (stream != nullptr) name = candidate;
     return stream;
   }
   errno = EEXIST;
   return nullptr;
+}
+
+int name_temp_stream(FILE* file, const std::string& dir, std::string& name) {
+  if (file == nullptr) return EBADF;
+  if (!name.empty()) return 0;
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", ::fileno(file));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate;
+    if (const int rc = temp_candidate(dir, candidate); rc != 0) return rc;
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      name = candidate;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
 }
 
 int use_default_mode(FILE* file) {

@@ -1,7 +1,9 @@
 % shuttle end to end over HTTP against nginx on loopback, started here on a
 % free port and stopped whatever happens: a download polled to 100 % with
 % the server's time, an upload by PUT into folders nginx creates, a 404, and
-% the names of released transfers erased by the first option after them.
+% the names of released transfers erased by the first option after them,
+% redirects (3 followed, a 4th refused), a 300 without a place to go, and
+% basic authentication with and without "hostuser"/"hostpass".
 % Without nginx the test is reported as skipped, with the reason.
 function test_shuttle_http()
   [root, cleanup] = make_test_dir();
@@ -10,7 +12,17 @@ function test_shuttle_http()
   local = fullfile(root, 'local');
   mkdir(server);
   mkdir(local);
+  log_file = shuttle_log_file();
   helper = fullfile(getenv('LIMN_SRC'), 'tests', 'support', 'nginx_loopback.sh');
+  [~, hash] = system('openssl passwd -apr1 -salt limnsalt "Gauge-pw9"');
+  write_bytes(fullfile(server, 'htpasswd'), ['reader:' strtrim(hash) "\n"]);
+  write_bytes(fullfile(server, 'site-http.conf'), [ ...
+    "location = /hop1.bin { return 302 /levels.bin; }\n" ...
+    "location = /hop2.bin { return 301 /hop1.bin; }\n" ...
+    "location = /hop3.bin { return 307 /hop2.bin; }\n" ...
+    "location = /hop4.bin { return 302 /hop3.bin; }\n" ...
+    "location = /choices.bin { return 300; }\n" ...
+    "location /private/ { auth_basic limn; auth_basic_user_file " server "/htpasswd; }\n"]);
   [rc, out] = system(sprintf('"%s" start "%s" 2>&1', helper, server));
   if rc == 3
     error('limn:skip', '%s', strtrim(out));
@@ -18,13 +30,13 @@ function test_shuttle_http()
   expect_eq(rc, 0, ['nginx started: ' out]);
   port = str2double(strtrim(out));
   unwind_protect
-    run_cases(port, www, local);
+    run_cases(port, www, local, log_file);
   unwind_protect_cleanup
     system(sprintf('"%s" stop "%s"', helper, server));
   end_unwind_protect
 end
 
-function run_cases(port, www, local)
+function run_cases(port, www, local, log_file)
   % ---- a download polled to 100 %, with the server's time ----------------
   data = uint8(randi([0 255], 1, 3e6));
   write_bytes(fullfile(www, 'levels.bin'), data);
@@ -96,6 +108,44 @@ function run_cases(port, www, local)
   expect_each({status, progress, msg}, {int32(3), int32(100), ''}, 'late.bin downloaded');
   expect_eq(read_bytes(fullfile(local, 'late.bin')), data(1:1000), 'late.bin bytes');
   expect_eq(shuttle('clear', 'late.bin'), int32(3), 'late.bin cleared');
+
+  % ---- redirects and authentication ----------------------------------------
+  % libcurl follows 3 redirects and refuses the 4th with its own text; a
+  % 300 names no place to go, so it is the final answer.
+  mkdir(fullfile(www, 'private'));
+  write_bytes(fullfile(www, 'private', 'levels.bin'), data(1:2000));
+  cases = {
+    % host dir,   remote,         user and password,          status, message, bytes
+    '/',          'hop3.bin',     {},                          3, '', data
+    '/',          'hop4.bin',     {},                          2, 'Maximum (3) redirects followed', []
+    '/',          'choices.bin',  {},                          2, 'HTTP 300: Multiple choices', []
+    '/private',   'levels.bin',   {},                          2, 'HTTP 401: Unauthorised', []
+    '/private',   'levels.bin',   {'reader', 'Wrong-pw9'},     2, 'HTTP 401: Unauthorised', []
+    '/private',   'levels.bin',   {'reader', 'Gauge-pw9'},     3, '', data(1:2000)
+  };
+  replies = {};
+  for i = 1:rows(cases)
+    [host_dir, remote, account, want, text, bytes] = cases{i, :};
+    what = sprintf('redirect/authentication case %d (%s%s)', i, host_dir, remote);
+    name = sprintf('case%d.bin', i);
+    set_http_options(port, host_dir, local);
+    if ~isempty(account)
+      shuttle_set_options({'hostuser', account{1}; 'hostpass', account{2}});
+    end
+    [status, progress, msg] = shuttle('download', remote, name);
+    replies{end + 1} = msg;
+    expect_eq(any(status == [0 4]), true, [what ' started: ' msg]);
+    [status, progress, msg] = shuttle_wait_done(remote);
+    replies{end + 1} = msg;
+    expect_each({status, progress, msg}, {int32(want), int32(100 * (want == 3)), text}, what);
+    expect_eq(shuttle('clear', remote), int32(want), [what ' cleared']);
+    if want == 3
+      expect_eq(read_bytes(fullfile(local, name)), bytes, [what ' bytes']);
+    else
+      expect_eq(exist(fullfile(local, name), 'file'), 0, [what ' nothing in place']);
+    end
+  end
+  expect_secret_hidden('Gauge-pw9', log_file, replies, 'http');
 end
 
 function set_http_options(port, host_dir, local)

@@ -57,6 +57,20 @@ std::vector<std::string> leftovers(const fs::path& dir) {
   return found;
 }
 
+// The temporary files the agent `pid` writes in `dir`: nameless while a
+// download runs, they show only among its open descriptors, as
+// "<dir>/#<inode> (deleted)".
+std::vector<fs::path> open_temps(pid_t pid, const fs::path& dir) {
+  std::vector<fs::path> found;
+  const std::string prefix = dir.string() + "/#";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const std::string target = fs::read_symlink(e.path(), ec).string();
+    if (!ec && target.rfind(prefix, 0) == 0) found.push_back(e.path());
+  }
+  return found;
+}
+
 std::string status_reply(int status, int progress, const std::string& message = "") {
   return "REPLY " + std::to_string(status) + " " + std::to_string(progress) + " " + message;
 }
@@ -297,13 +311,41 @@ TEST(Shuttle64, LeavesAtEndOfInputStoppingItsTransfers) {
   ASSERT_GE(i, 0);
   // Half the body has arrived: the temporary file exists.
   ASSERT_TRUE(wait_for([&] { return load_progress(agent.Slot(i)) >= 50; }));
-  ASSERT_EQ(leftovers(dst).size(), 1u);
-  EXPECT_EQ(mode_of(dst / leftovers(dst)[0]), 0600);
+  EXPECT_TRUE(leftovers(dst).empty()) << "no name while it is written";
+  const std::vector<fs::path> temps = open_temps(agent.link.pid(), dst);
+  ASSERT_EQ(temps.size(), 1u);
+  EXPECT_EQ(mode_of(temps[0]), 0600);
 
   EXPECT_EQ(agent.ExpectLeavesAtEndOfInput().code, 0);
   EXPECT_FALSE(fs::exists(dst / "held"));
   EXPECT_TRUE(leftovers(dst).empty());
   EXPECT_NE(agent.Log().find("Child reached end of file"), std::string::npos);
+}
+
+// A kill while a download runs: the agent has its last word (the log
+// line, the temporary files of running downloads removed) and still ends
+// by that signal, as the module expects of a killed agent.
+TEST(Shuttle64, EndsByAKillSignalAfterItsLastWord) {
+  Agent agent;
+  ScriptedServer server(pattern(500000));
+  const fs::path dst = agent.folder.path() / "dst";
+  fs::create_directories(dst);
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(server.port())},
+                 {"localdir", dst.string()}});
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\held\\"), status_reply(kRunning, 0));
+  const int i = agent.Find("held");
+  ASSERT_GE(i, 0);
+  ASSERT_TRUE(wait_for([&] { return load_progress(agent.Slot(i)) >= 50; }));
+  ASSERT_EQ(::kill(agent.link.pid(), SIGTERM), 0);
+  ASSERT_TRUE(wait_for([&] { return agent.link.poll().ended(); }));
+  const limn::AgentStatus ended = agent.link.poll();
+  EXPECT_EQ(ended.state, limn::AgentState::kKilled);
+  EXPECT_EQ(ended.code, SIGTERM);
+  EXPECT_NE(agent.Log().find("Child ended by signal 15 \n"), std::string::npos) << agent.Log();
+  EXPECT_FALSE(fs::exists(dst / "held"));
+  EXPECT_TRUE(leftovers(dst).empty());
 }
 
 // A file:// source (or upload target) that is not a regular file would
@@ -398,7 +440,8 @@ TEST(Shuttle64, LeavesAtEndOfInputWhileATransferIsStuck) {
   EXPECT_EQ(agent.Ask("DOWNLOAD \\leased\\"), status_reply(kRunning, 0));
   // The break is under way once the thread waits in its open.
   EXPECT_TRUE(wait_for([&] { return ::fcntl(lease, F_GETLEASE) != F_WRLCK; }));
-  EXPECT_EQ(leftovers(dst).size(), 1u);
+  EXPECT_TRUE(leftovers(dst).empty()) << "no name while it is written";
+  EXPECT_EQ(open_temps(agent.link.pid(), dst).size(), 1u);
 
   const limn::AgentStatus ended = agent.link.close(std::chrono::seconds(15));
   ::close(lease);

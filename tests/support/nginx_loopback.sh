@@ -2,10 +2,13 @@
 # nginx on 127.0.0.1 for the Octave tests and the benchmarks, everything it
 # writes (configuration, pid file, logs, request bodies) inside <dir>.
 #   start <dir>  serves <dir>/www (PUT allowed), prints the port; exits 3
-#                with the reason on stderr when nginx is not installed
+#                with the reason on stderr when nginx is not installed.
+#                With <dir>/server.crt and <dir>/server.key it speaks https;
+#                <dir>/site*.conf are included in the server block.
 #   stop <dir>   stops it and waits until it is gone (at most 10 s)
 # nginx puts itself in the background, so a caller's system() returns.
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/loopback_common.sh"
 cmd=${1:-}
 dir=${2:-}
 [ -n "$cmd" ] && [ -n "$dir" ] || {
@@ -14,40 +17,20 @@ dir=${2:-}
 }
 
 stop() {
-  local pid
-  pid=$(cat "$dir/nginx.pid" 2>/dev/null) || return 0
-  kill -TERM "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1000); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.01
-  done
-  kill -KILL "$pid" 2>/dev/null
-  return 0
-}
-
-port_open() {
-  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
-
-# A port from the ephemeral range that nothing listens on now; another
-# process may still take it before nginx does, hence the attempts in start.
-free_port() {
-  local p
-  while :; do
-    p=$((32768 + RANDOM % 28000))
-    port_open "$p" || break
-  done
-  echo "$p"
+  stop_pidfile "$dir/nginx.pid"
 }
 
 start() {
-  local nginx port
+  local nginx port tls=
   nginx=$(command -v nginx || ls /usr/sbin/nginx /usr/local/sbin/nginx 2>/dev/null | head -n 1)
   if [ -z "$nginx" ]; then
     echo "nginx is not installed (scripts/deps.sh installs it)" >&2
     exit 3
   fi
   mkdir -p "$dir/www" "$dir/body"
+  if [ -e "$dir/server.crt" ] && [ -e "$dir/server.key" ]; then
+    tls="ssl; ssl_certificate $dir/server.crt; ssl_certificate_key $dir/server.key"
+  fi
   for _ in 1 2 3 4 5 6 7 8; do
     port=$(free_port)
     cat >"$dir/nginx.conf" <<EOF
@@ -65,8 +48,9 @@ http {
   uwsgi_temp_path $dir/body;
   scgi_temp_path $dir/body;
   server {
-    listen 127.0.0.1:$port;
+    listen 127.0.0.1:$port $tls;
     root $dir/www;
+    include $dir/site*.conf;
     location / { dav_methods PUT; create_full_put_path on; client_max_body_size 64m; }
   }
 }
@@ -74,7 +58,7 @@ EOF
     rm -f "$dir/nginx.pid"
     if "$nginx" -c "$dir/nginx.conf" -p "$dir/" -e "$dir/error.log" </dev/null >/dev/null 2>>"$dir/start.log"; then
       for _ in $(seq 1000); do
-        if port_open "$port"; then
+        if tcp_port_open "$port"; then
           echo "$port"
           return 0
         fi

@@ -15,12 +15,19 @@
 
 namespace limn {
 
-// Creates a new file "<dir>lim<8 hex digits>.tmp" (dir ends in '/')
-// exclusively, private to the user (mode 0600), and opens it for writing
-// ("wb") on the same descriptor, so no other file can take its place
-// between creation and opening. Null with errno set on failure; `name`
-// holds the full name on success.
+// Creates a new file in `dir` (ends in '/'), private to the user (mode
+// 0600), and opens it for writing ("wb"). Where the file system allows,
+// the file has no name yet (O_TMPFILE), so nothing of it remains when the
+// process dies before name_temp_stream; `name` is then empty. Elsewhere it
+// is made exclusively as "<dir>lim<8 hex digits>.tmp" on the same
+// descriptor (so no other file can take its place between creation and
+// opening), and `name` holds that. Null with errno set on failure.
 FILE* create_temp_stream(const std::string& dir, std::string& name);
+
+// Gives a file of create_temp_stream that has no name yet a new name
+// "<dir>lim<8 hex digits>.tmp" in `dir`, into `name`; a file that has a
+// name keeps it. 0 or errno.
+int name_temp_stream(FILE* file, const std::string& dir, std::string& name);
 
 // Gives the open file the permission bits a newly created file gets
 // (0666 less the process's umask): a finished download is an ordinary

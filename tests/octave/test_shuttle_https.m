@@ -1,0 +1,71 @@
+% shuttle over https against nginx on loopback with a certificate from a
+% test CA and a stapled OCSP answer (the certificate check asks for one):
+% the untrusted certificate fails with libcurl's text; trusted through
+% OpenSSL's CA folder (libcurl's default) it succeeds; "checkcert" 0
+% accepts it untrusted; "checkhost" 0 accepts a name the certificate does
+% not carry, which "checkhost" 1 refuses; without a stapled answer only
+% "checkcert" 0 gets through.
+function test_shuttle_https()
+  [root, cleanup] = make_test_dir();
+  server = fullfile(root, 'server');
+  plain = fullfile(root, 'plain');
+  local = fullfile(root, 'local');
+  cellfun(@mkdir, {server, plain, local});
+  helper = fullfile(getenv('LIMN_SRC'), 'tests', 'support', 'servers_loopback.sh');
+  expect_eq(system(sprintf('"%s" certs "%s" 127.0.0.1', helper, server)), 0, 'test certificates');
+  write_bytes(fullfile(server, 'site-tls.conf'), ...
+              sprintf('ssl_stapling on;\nssl_stapling_file %s/ocsp.der;\n', server));
+  [port, nginx] = loopback_server('nginx', server);
+  % The same certificate without the stapled answer.
+  copyfile(fullfile(server, 'server.*'), plain);
+  [plain_port, plain_nginx] = loopback_server('nginx', plain);
+  data = uint8(randi([0 255], 1, 400000));
+  write_bytes(fullfile(server, 'www', 'levels.bin'), data);
+  write_bytes(fullfile(plain, 'www', 'levels.bin'), data);
+
+  % The server sends the CA along with its certificate.
+  untrusted = 'SSL certificate problem: self-signed certificate in certificate chain';
+  wrong_name = 'SSL: no alternative certificate subject name matches target host name ''localhost''';
+  no_staple = 'No OCSP response received';
+  base = @(host, p) {'proto', 'https'; 'hostname', host; 'hostport', p; 'hostdir', '/'; ...
+                        'localdir', [local '/']};
+  cases = {
+    % trusted, host,        server port, checkcert, checkhost, status, message
+    false, '127.0.0.1', port,       1, 1, 2, untrusted
+    false, '127.0.0.1', port,       0, 1, 3, ''
+    false, 'localhost', port,       0, 1, 2, wrong_name
+    false, 'localhost', port,       0, 0, 3, ''
+    true,  '127.0.0.1', port,       1, 1, 3, ''
+    true,  'localhost', port,       1, 1, 2, wrong_name
+    true,  'localhost', port,       1, 0, 3, ''
+    true,  '127.0.0.1', plain_port, 1, 1, 2, no_staple
+    true,  '127.0.0.1', plain_port, 0, 1, 3, ''
+  };
+  trust = [];
+  for i = 1:rows(cases)
+    [trusted, host, p, check_cert, check_host, want, text] = cases{i, :};
+    if trusted && isempty(trust)
+      if getuid() ~= 0
+        error('limn:skip', 'trusting the test CA in the system''s CA folder needs root');
+      end
+      [rc, link] = system(sprintf('"%s" trust "%s"', helper, server));
+      expect_eq(rc, 0, ['CA trusted: ' link]);
+      link = strtrim(link);
+      trust = onCleanup(@() unlink(link));
+    end
+    what = sprintf('case %d (%s, checkcert %d, checkhost %d)', i, host, check_cert, check_host);
+    name = sprintf('got%d.bin', i);
+    shuttle_set_options([base(host, p); {'checkcert', check_cert; 'checkhost', check_host}]);
+    [status, progress, msg] = shuttle('download', 'levels.bin', name);
+    expect_eq(any(status == [0 4]), true, [what ' started: ' msg]);
+    [status, progress, msg] = shuttle_wait_done('levels.bin');
+    expect_each({status, progress, msg}, {int32(want), int32(100 * (want == 3)), text}, what);
+    expect_eq(shuttle('clear', 'levels.bin'), int32(want), [what ' cleared']);
+    if want == 3
+      expect_eq(read_bytes(fullfile(local, name)), data, [what ' bytes']);
+    else
+      expect_eq(exist(fullfile(local, name), 'file'), 0, [what ' nothing in place']);
+    end
+  end
+  expect_eq(numel(glob(fullfile(local, '*.tmp'))), 0, 'no temporary file left');
+end
