@@ -1,0 +1,35 @@
+% PROXYFIND  The web proxy the network prescribes (Web Proxy Auto-Discovery).
+%
+%   proxy = proxyfind()
+%   [proxy, msg] = proxyfind()
+%
+% Finds the network's proxy auto-configuration script (a DHCP lease's
+% option 252, else the DNS name wpad.<domain> for each domain suffix of this
+% computer, longest first), downloads it and asks it which proxy serves the
+% build's test address. The script runs in the program proxyfind32 beside
+% this module, in a sandbox with a time and a memory limit, never inside
+% Octave.
+%
+% Outputs:
+%   proxy  'host:port' of the proxy, or '' when the script answers DIRECT
+%          or the lookup fails.
+%   msg    '' after a proxy answer; 'DIRECT' after a DIRECT answer; else
+%          why there is no proxy, e.g.
+%          "Failed to get proxy information from WPAD server." (and a line
+%          feed) when the network offers no script, or
+%          "Unknown proxy response: ..." with the script's whole answer
+%          when it names a proxy without a port.
+%
+% No inputs: any input gives '' and "No input arguments expected.". Three
+% or more outputs give '' and "One or two output arguments required.".
+% No Octave error is raised.
+%
+% Example:
+%   [proxy, msg] = proxyfind();
+%   if ~isempty(proxy)
+%     parts = strsplit(proxy, ':');
+%     shuttle('option', 'proxyname', parts{1});
+%     shuttle('option', 'proxyport', str2double(parts{2}));
+%   elseif ~strcmp(msg, 'DIRECT')
+%     warning('No proxy found: %s', msg);
+%   end
