@@ -7,7 +7,7 @@ packages=(
   octave liboctave-dev gnuplot-nox fonts-freefont-otf
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev duktape-dev libacl1-dev acl
-  nginx
+  nginx dnsmasq-base
 )
 missing=()
 for p in "${packages[@]}"; do
