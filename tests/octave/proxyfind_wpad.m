@@ -51,3 +51,11 @@ expect_eq(msg, sprintf('Failed to get proxy information from WPAD server.\n'), '
 [status, out] = system([fullfile(getenv('LIMN_BIN'), 'proxyfind32') ' 1']);
 expect_eq(status, 0, 'probe exit status');
 expect_eq(out, sprintf('\nFailed to get proxy information from WPAD server.\n\n'), 'probe output');
+
+% The probe by hand, interactive mode: the answer between the two banners,
+% then the key prompt (no key to wait for: its input is empty).
+[status, out] = system([fullfile(getenv('LIMN_BIN'), 'proxyfind32') ' </dev/null']);
+expect_eq(status, 0, 'interactive probe exit status');
+expect_eq(out, sprintf(['\nWinINet Proxy Test Program output:\n' ...
+                        'Failed to get proxy information from WPAD server.\n\n' ...
+                        '\n...end of test program!\n\n [Hit any key to end program] \n']), 'interactive probe output');

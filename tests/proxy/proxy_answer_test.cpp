@@ -1,4 +1,4 @@
-// parse_proxy_answer on a table of script answers.
+// parse_proxy_answer on the table of script answers the fuzz seeds share.
 #include "proxy_answer.h"
 
 #include <gtest/gtest.h>
@@ -6,43 +6,19 @@
 #include <cstring>
 #include <string>
 
+#include "proxy_answer_cases.h"
 #include "trk.h"
 
 namespace {
 
-struct Case {
-  const char* result;
-  int status;
-  const char* answer;
-  const char* message;
-};
-
 TEST(ProxyAnswer, MakesAnswerAndMessage) {
-  const Case cases[] = {
-      {"PROXY proxy.corp.example:3128", 0, "proxy.corp.example:3128", ""},
-      {"PROXY proxy.corp.example:3128; DIRECT", 0, "proxy.corp.example:3128", ""},
-      {"proxy   10.0.0.1:8080", 0, "10.0.0.1:8080", ""},
-      {"PROXY a:1; PROXY b:2", 0, "a:1", ""},
-      {"PROXY proxy:8080x", 0, "proxy:8080", ""},
-      {"PROXY proxy:", 0, "proxy:", ""},
-      {"DIRECT", 0, "", "DIRECT"},
-      {"direct", 0, "", "DIRECT"},
-      {"DIRECT; PROXY p:1", 0, "p:1", ""},
-      {"PROXY hostonly", -1, "", "Unknown proxy response: PROXY hostonly"},
-      {"PROXY hostonly; DIRECT", -1, "", "Unknown proxy response: PROXY hostonly; DIRECT"},
-      {"PROXY\tp:1", -1, "", "Unknown proxy response: PROXY\tp:1"},
-      {"SOCKS socks:1080", -1, "", "Unknown proxy response: SOCKS socks:1080"},
-      {"", -1, "", "Unknown proxy response: "},
-      {"PROXY p_q:1", -1, "", "Unknown proxy response: PROXY p_q:1"},
-      {"PROXY p:1\r\n", 0, "p:1", ""},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : proxy_cases::kAnswerCases) {
     char answer[limn::proxy::kAnswerSize];
     std::memset(answer, 'x', sizeof answer);
     str_cpy(err_msg, "", MAX_STRLEN);
-    EXPECT_EQ(limn::proxy::parse_proxy_answer(answer, c.result), c.status) << c.result;
-    EXPECT_STREQ(answer, c.answer) << c.result;
-    EXPECT_STREQ(err_msg, c.message) << c.result;
+    EXPECT_EQ(limn::proxy::parse_proxy_answer(answer, c.result), c.status) << c.name;
+    EXPECT_STREQ(answer, c.answer) << c.name;
+    EXPECT_STREQ(err_msg, c.message) << c.name;
   }
 }
 
