@@ -32,6 +32,11 @@ std::string pac_url() {
   return find_pac_url(read_leases(default_lease_folders()), wpad_names(host_domains(config, name)));
 }
 
+int null_answer() {
+  str_cpy(err_msg, "String parameter must not be NULL.", MAX_STRLEN);
+  return -1;
+}
+
 int link_failure(const LinkResult& result) {
   const char* call = "";
   switch (result.step) {
@@ -52,6 +57,7 @@ int link_failure(const LinkResult& result) {
 extern "C" {
 
 int get_proxy(char* answer) {
+  if (answer == nullptr) return null_answer();
   answer[0] = '\0';
   const PacCallbacks callbacks = module_callbacks();
   const std::string url = pac_url();
@@ -74,6 +80,7 @@ int get_proxy(char* answer) {
 }
 
 int detect_proxy(char* answer) {
+  if (answer == nullptr) return null_answer();
   answer[0] = '\0';
   char path[MAX_STRLEN + 1] = "";
   // Both widths of the module start the 32-bit probe.

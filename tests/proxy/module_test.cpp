@@ -77,6 +77,17 @@ TEST_F(Module, NetworkFunctionsWorkThroughTheLoadedModule) {
   EXPECT_EQ(size, 10u);
 }
 
+TEST_F(Module, ANullAnswerBufferIsRefused) {
+  auto* get = function<int(char*)>("get_proxy");
+  auto* detect = function<int(char*)>("detect_proxy");
+  auto* message = reinterpret_cast<const char*>(library_.symbol("err_msg"));
+  ASSERT_TRUE(get && detect && message);
+  EXPECT_EQ(get(nullptr), -1);
+  EXPECT_STREQ(message, "String parameter must not be NULL.");
+  EXPECT_EQ(detect(nullptr), -1);
+  EXPECT_STREQ(message, "String parameter must not be NULL.");
+}
+
 struct ProbeRun {
   int status = -1;
   std::string out;
