@@ -35,9 +35,17 @@ struct Sandbox {
 // Each block carries its size in front, so the cap counts what is held.
 constexpr std::size_t kHeader = alignof(std::max_align_t);
 
+// Past the deadline nothing more is given: a built-in function that loops
+// over a huge length (join, indexOf) runs no instructions the interpreter
+// could stop, but it allocates.
+bool past_deadline(Sandbox* box) {
+  if (!box->timed_out && std::chrono::steady_clock::now() >= box->deadline) box->timed_out = true;
+  return box->timed_out;
+}
+
 void* capped_alloc(void* udata, duk_size_t size) {
   auto* box = static_cast<Sandbox*>(udata);
-  if (size == 0) return nullptr;
+  if (size == 0 || past_deadline(box)) return nullptr;
   if (size > box->cap - box->used || size > box->cap) {
     box->out_of_memory = true;
     return nullptr;
@@ -72,6 +80,7 @@ void* capped_realloc(void* udata, void* ptr, duk_size_t size) {
     return nullptr;
   }
   auto* box = static_cast<Sandbox*>(udata);
+  if (past_deadline(box)) return nullptr;
   const std::size_t old = held_size(ptr);
   if (size > old && (size - old > box->cap - box->used)) {
     box->out_of_memory = true;
@@ -273,11 +282,11 @@ PacOutcome run_pac_script(std::string_view script, const std::string& url, const
   box->clock = clock != nullptr ? clock : system_clock_now;
   box->cap = limits.memory;
   const std::array<std::string_view, 3> job{script, url, host};
+  box->deadline = std::chrono::steady_clock::now() + limits.time;
 
   duk_context* raw = duk_create_heap(capped_alloc, capped_realloc, capped_free, box.get(), fatal);
   if (raw == nullptr) return {false, "PAC script engine could not start: not enough memory."};
   std::unique_ptr<duk_context, HeapDestroy> heap(raw);
-  box->deadline = std::chrono::steady_clock::now() + limits.time;
 
   if (setjmp(box->fatal_exit) != 0) {
     // The heap is in no state to be freed: it stays allocated.
@@ -309,7 +318,5 @@ PacOutcome run_pac_script(std::string_view script, const std::string& url, const
 // once the deadline has passed the answer stays yes, so a script that
 // catches the timeout error cannot run on.
 extern "C" int limn_pac_timed_out(void* udata) {
-  auto* box = static_cast<limn::proxy::Sandbox*>(udata);
-  if (!box->timed_out && std::chrono::steady_clock::now() >= box->deadline) box->timed_out = true;
-  return box->timed_out ? 1 : 0;
+  return limn::proxy::past_deadline(static_cast<limn::proxy::Sandbox*>(udata)) ? 1 : 0;
 }

@@ -20,9 +20,11 @@ struct Result {
   char text[256] = "";
 };
 
-Result run(const std::string& script) {
+// Memory cases get time to spare, so that even a slow build reaches the
+// memory limit first.
+Result run(const std::string& script, std::chrono::milliseconds time = 1000ms) {
   limn::proxy::PacLimits limits;
-  limits.time = 1000ms;
+  limits.time = time;
   limits.memory = std::size_t{16} << 20;
   auto outcome = limn_test::in_child_with_deadline(
       [&] {
@@ -34,7 +36,7 @@ Result run(const std::string& script) {
         std::snprintf(r.text, sizeof r.text, "%s", o.text.c_str());
         return r;
       },
-      15000);
+      30000);
   return outcome.value_or(Result{});
 }
 
@@ -42,6 +44,7 @@ struct Case {
   const char* name;
   const char* script;
   const char* message;  // the start of the expected message
+  std::chrono::milliseconds time = 1000ms;
 };
 
 TEST(PacSandbox, HostileAndBrokenScriptsEndWithAMessage) {
@@ -56,13 +59,20 @@ TEST(PacSandbox, HostileAndBrokenScriptsEndWithAMessage) {
        "function f(n) { return 1 + f(n + 1); } function FindProxyForURL(u, h) { return f(0); }",
        "PAC script failed: RangeError"},
       {"huge string", "function FindProxyForURL(u, h) { var s = 'x'; for (;;) s = s + s; }",
-       "PAC script exceeded its memory limit of 16777216 bytes."},
+       "PAC script exceeded its memory limit of 16777216 bytes.", 20000ms},
       {"huge array",
-       "function FindProxyForURL(u, h) { var a = []; for (;;) a.push(a.length + new Array(1000).join('y')); }",
-       "PAC script exceeded its memory limit of 16777216 bytes."},
+       "function FindProxyForURL(u, h) { var a = []; for (;;) a.push(a.length + 'y'.repeat(100000)); }",
+       "PAC script exceeded its memory limit of 16777216 bytes.", 20000ms},
       {"catastrophic regular expression",
-       "function FindProxyForURL(u, h) { return String(/^(a+)+$/.test('aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!')); }",
-       ""},
+       "function FindProxyForURL(u, h) { return String(/(x+x+)+y/.test('xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx')); }",
+       // The matcher's step limit or the deadline, whichever comes first
+       // (a slow build, a sanitizer, reaches the deadline).
+       "PAC script "},
+      {"built-in loop over a huge length",
+       "function FindProxyForURL(u, h) { return String([].some.call({length: 4294967295}, function () {})); }",
+       "PAC script exceeded its time limit of 1000 ms."},
+      {"join of a huge sparse array", "function FindProxyForURL(u, h) { return new Array(4e9).join(''); }",
+       "PAC script exceeded its time limit of 1000 ms."},
       {"throw", "function FindProxyForURL(u, h) { throw new Error('no proxy for you'); }",
        "PAC script failed: Error: no proxy for you"},
       {"throw of a non-error", "function FindProxyForURL(u, h) { throw 42; }", "PAC script failed: 42"},
@@ -77,7 +87,7 @@ TEST(PacSandbox, HostileAndBrokenScriptsEndWithAMessage) {
       {"empty script", "", "PAC script failed: ReferenceError"},
   };
   for (const Case& c : cases) {
-    const Result r = run(c.script);
+    const Result r = run(c.script, c.time);
     ASSERT_TRUE(r.finished) << c.name << ": no result before the deadline";
     EXPECT_EQ(std::string(r.text).substr(0, std::strlen(c.message)), c.message) << c.name << ": " << r.text;
   }
