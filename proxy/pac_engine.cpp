@@ -129,9 +129,13 @@ duk_ret_t push_address(duk_context* ctx, int code, const char* buffer) {
   return 1;
 }
 
+// A name lookup may wait for the resolver's timeouts; past the deadline
+// none is started.
+bool may_look_up(duk_context* ctx) { return !past_deadline(&sandbox_of(ctx)); }
+
 duk_ret_t host_is_resolvable(duk_context* ctx, bool (*fn)(const char*)) {
   const char* text = nullptr;
-  duk_push_boolean(ctx, fn != nullptr && text_arg(ctx, 0, text) && fn(text));
+  duk_push_boolean(ctx, fn != nullptr && may_look_up(ctx) && text_arg(ctx, 0, text) && fn(text));
   return 1;
 }
 
@@ -139,14 +143,14 @@ duk_ret_t host_resolve(duk_context* ctx, int (*fn)(const char*, char*, unsigned*
   const char* text = nullptr;
   std::array<char, kAddressChars> buffer{};
   unsigned size = kAddressChars;
-  if (fn == nullptr || !text_arg(ctx, 0, text)) return push_address(ctx, -1, nullptr);
+  if (fn == nullptr || !may_look_up(ctx) || !text_arg(ctx, 0, text)) return push_address(ctx, -1, nullptr);
   return push_address(ctx, fn(text, buffer.data(), &size), buffer.data());
 }
 
 duk_ret_t host_my_address(duk_context* ctx, int (*fn)(char*, unsigned*)) {
   std::array<char, kAddressChars> buffer{};
   unsigned size = kAddressChars;
-  if (fn != nullptr && fn(buffer.data(), &size) == 0) {
+  if (fn != nullptr && may_look_up(ctx) && fn(buffer.data(), &size) == 0) {
     duk_push_string(ctx, buffer.data());
   } else {
     duk_push_string(ctx, "127.0.0.1");

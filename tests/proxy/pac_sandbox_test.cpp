@@ -73,6 +73,8 @@ TEST(PacSandbox, HostileAndBrokenScriptsEndWithAMessage) {
        "PAC script exceeded its time limit of 1000 ms."},
       {"join of a huge sparse array", "function FindProxyForURL(u, h) { return new Array(4e9).join(''); }",
        "PAC script exceeded its time limit of 1000 ms."},
+      {"lookups without end", "function FindProxyForURL(u, h) { for (;;) dnsResolve('localhost'); }",
+       "PAC script exceeded its time limit of 1000 ms."},
       {"throw", "function FindProxyForURL(u, h) { throw new Error('no proxy for you'); }",
        "PAC script failed: Error: no proxy for you"},
       {"throw of a non-error", "function FindProxyForURL(u, h) { throw 42; }", "PAC script failed: 42"},

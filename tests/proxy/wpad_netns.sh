@@ -35,6 +35,7 @@ dnsmasq=$(command -v dnsmasq || ls /usr/sbin/dnsmasq 2>/dev/null)
 [ -n "$dnsmasq" ] || skip "dnsmasq is not installed (scripts/deps.sh installs dnsmasq-base)"
 command -v nginx >/dev/null || [ -x /usr/sbin/nginx ] || skip "nginx is not installed"
 ip netns add "$ns" 2>"$work/netns.err" || skip "cannot make a network namespace: $(cat "$work/netns.err")"
+ip netns exec "$ns" true 2>"$work/netns.err" || skip "cannot enter a network namespace: $(cat "$work/netns.err")"
 ip -n "$ns" link set lo up || exit 1
 
 mkdir -p "/etc/netns/$ns"
