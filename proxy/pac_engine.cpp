@@ -285,7 +285,7 @@ PacOutcome run_pac_script(std::string_view script, const std::string& url, const
   box->callbacks = &callbacks;
   box->clock = clock != nullptr ? clock : system_clock_now;
   box->cap = limits.memory;
-  const std::array<std::string_view, 3> job{script, url, host};
+  std::array<std::string_view, 3> job{script, url, host};
   box->deadline = std::chrono::steady_clock::now() + limits.time;
 
   duk_context* raw = duk_create_heap(capped_alloc, capped_realloc, capped_free, box.get(), fatal);
@@ -298,7 +298,7 @@ PacOutcome run_pac_script(std::string_view script, const std::string& url, const
     std::string text = "PAC script engine failed: ";
     return {false, text + box->fatal_text.data()};
   }
-  const duk_int_t rc = duk_safe_call(raw, evaluate, const_cast<std::array<std::string_view, 3>*>(&job), 0, 1);
+  const duk_int_t rc = duk_safe_call(raw, evaluate, &job, 0, 1);
   PacOutcome outcome;
   if (box->timed_out) {
     outcome.text = limit_text("time", static_cast<std::size_t>(limits.time.count()), "ms");
