@@ -27,6 +27,10 @@ for k = 1:rows(cases)
   expect_eq(msg, cases{k, 3}, ['message of: ' cases{k, 1}]);
 end
 
+% Every downloaded script is gone again.
+left = dir(fullfile(getenv('TMPDIR'), 'lim*.tmp'));
+expect_eq(numel(left), 0, 'temporary script files left behind');
+
 % One output: the proxy alone.
 pac('return "PROXY one.example:81";');
 expect_eq(proxyfind(), 'one.example:81', 'one output');

@@ -60,5 +60,8 @@ ip netns exec "$ns" getent hosts "wpad.$domain" >/dev/null || {
   exit 1
 }
 
+# A temporary folder of its own, so the test sees every file the probe leaves.
+mkdir -p "$work/tmp"
+export TMPDIR=$work/tmp
 export LIMN_WPAD_DIR=$work/http/www LIMN_WPAD_DOMAIN=$domain LIMN_WPAD_RESOLV=/etc/netns/$ns/resolv.conf
 ip netns exec "$ns" bash "$src/tests/octave/run_octave_test.sh" "$src/tests/octave/proxyfind_wpad.m"
