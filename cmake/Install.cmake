@@ -12,11 +12,13 @@ set(LIMN_MODULES
   idcimport
   wslimport
   shuttle
-  winacct)
+  winacct
+  proxyfind)
 # Agents and programs: the executable targets, named as their files.
 set(LIMN_PROGRAMS
   wslagent32
   shuttle64
+  proxyfind32
   wincheck32
   devprobe32)
 # Shared libraries.

@@ -3,7 +3,7 @@
 # HOST is MEX (copy inside a module), CONSOLE (inside a program) or
 # HYBRID (the shared libtrk64.so, serving modules and programs alike).
 function(trk_library name maxlen host)
-  cmake_parse_arguments(T "SHARED" "" "" ${ARGN})
+  cmake_parse_arguments(T "SHARED;HOST_UNLINKED" "" "" ${ARGN})
   get_property(srcs GLOBAL PROPERTY TRK_SOURCES)
   get_property(mex_srcs GLOBAL PROPERTY TRK_MEX_SOURCES)
   if(T_SHARED)
@@ -17,7 +17,10 @@ function(trk_library name maxlen host)
   target_compile_definitions(${name} PUBLIC MAX_STRLEN=${maxlen} TRK_HOST_${host}=1)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/lib/include)
   target_link_libraries(${name} PUBLIC limn_platform)
-  if(host STREQUAL "MEX")
+  if(host STREQUAL "MEX" AND T_HOST_UNLINKED)
+    # MEX headers only: the module's loader provides the calls.
+    target_include_directories(${name} SYSTEM PUBLIC ${OCTAVE_INCLUDE_DIR})
+  elseif(host STREQUAL "MEX")
     target_link_libraries(${name} PUBLIC octave_mex)
   elseif(host STREQUAL "HYBRID")
     target_include_directories(${name} SYSTEM PRIVATE ${OCTAVE_INCLUDE_DIR})

@@ -7,7 +7,7 @@ packages=(
   octave liboctave-dev gnuplot-nox fonts-freefont-otf
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev duktape-dev libacl1-dev acl
-  nginx vsftpd openssh-server openssh-client tftpd-hpa tftp-hpa tinyproxy
+  nginx dnsmasq-base vsftpd openssh-server openssh-client tftpd-hpa tftp-hpa tinyproxy
 )
 missing=()
 for p in "${packages[@]}"; do

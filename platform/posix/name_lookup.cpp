@@ -83,8 +83,14 @@ Lookup first_ipv4(const std::string& host, std::string& dotted) {
 }
 
 std::optional<std::uint32_t> parse_inet_addr(const std::string& text) {
+  // inet_aton stops at white space and takes what follows for nothing
+  // ("127.0.0.1 junk", "127.0.0.1\r"); such a text is no address here.
+  const bool address_chars = std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == 'x' ||
+           c == 'X' || c == '.';
+  });
   in_addr address{};
-  if (holds_nul(text) || ::inet_aton(text.c_str(), &address) == 0) return std::nullopt;
+  if (!address_chars || ::inet_aton(text.c_str(), &address) == 0) return std::nullopt;
   return ntohl(address.s_addr);
 }
 

@@ -36,6 +36,7 @@ function installed_calls(prefix, examples)
     'wslimport',  @call_wslimport
     'shuttle',    @call_shuttle
     'winacct',    @call_winacct
+    'proxyfind',  @call_proxyfind
   };
   for m = modules
     row = find(strcmp(calls(:, 1), m{1}));
@@ -49,6 +50,7 @@ function installed_calls(prefix, examples)
   runs = {
     'shuttle64',  'shuttle'
     'wslagent32', @run_wslagent32
+    'proxyfind32', 'proxyfind'
     'wincheck32', @run_wincheck32
     'devprobe32', @run_devprobe32
   };
@@ -128,6 +130,13 @@ function call_winacct(fx)
   expect_eq(status, 0, 'id -un');
   [me, msg] = winacct('get_user');
   expect_each({me, msg}, {strtrim(name), ''}, 'winacct get_user');
+end
+
+% Discovery runs its probe whatever the network offers: an answer or the
+% reason for none, never both empty.
+function call_proxyfind(fx)
+  [proxy, msg] = proxyfind();
+  expect_eq(isempty(proxy) && isempty(msg), false, 'proxyfind answers');
 end
 
 % The agent's test mode, as a user runs it: the file name on its input.

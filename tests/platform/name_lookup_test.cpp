@@ -38,7 +38,8 @@ TEST(NameLookup, ParseInetAddrTakesEveryFormInetAddrTakes) {
        {Case{"10.1.2.3", 0x0a010203u}, Case{"10.258", 0x0a000102u}, Case{"0x0a.1.2.3", 0x0a010203u},
         Case{"012.0.0.1", 0x0a000001u}, Case{"255.255.255.255", 0xffffffffu}, Case{"256.1.1.1", std::nullopt},
         Case{"1.2.3.4.5", std::nullopt}, Case{"", std::nullopt}, Case{"fd00::1", std::nullopt},
-        Case{"host", std::nullopt}}) {
+        Case{"host", std::nullopt}, Case{"127.0.0.1 junk", std::nullopt}, Case{"127.0.0.1\r", std::nullopt},
+        Case{" 127.0.0.1", std::nullopt}}) {
     EXPECT_EQ(limn::parse_inet_addr(c.text), c.expected) << c.text;
   }
 }

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   }
   try {
     for (auto corpora :
-         {IdcCorpora, LineCorpora, TransferCorpora, WslCorpora, WslTextCorpora, WslImportCorpora}) {
+           {IdcCorpora, LineCorpora, ProxyCorpora, TransferCorpora, WslCorpora, WslTextCorpora, WslImportCorpora}) {
       for (const Corpus& corpus : corpora()) WriteCorpus(argv[1], corpus);
     }
   } catch (const std::exception& e) {

@@ -28,6 +28,7 @@ inline Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.
 
 std::vector<Corpus> IdcCorpora();
 std::vector<Corpus> LineCorpora();  // record reader, request-line scanning
+std::vector<Corpus> ProxyCorpora();
 std::vector<Corpus> TransferCorpora();
 std::vector<Corpus> WslCorpora();
 std::vector<Corpus> WslTextCorpora();

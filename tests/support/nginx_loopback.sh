@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # nginx on 127.0.0.1 for the Octave tests and the benchmarks, everything it
 # writes (configuration, pid file, logs, request bodies) inside <dir>.
-#   start <dir>  serves <dir>/www (PUT allowed), prints the port; exits 3
-#                with the reason on stderr when nginx is not installed.
-#                With <dir>/server.crt and <dir>/server.key it speaks https;
-#                <dir>/site*.conf are included in the server block.
+#   start <dir> [port]  serves <dir>/www (PUT allowed) on the port given
+#                or a free one, prints the port; exits 3 with the reason on
+#                stderr when nginx is not installed. With <dir>/server.crt
+#                and <dir>/server.key it speaks https; <dir>/site*.conf are
+#                included in the server block.
 #   stop <dir>   stops it and waits until it is gone (at most 10 s)
 # nginx puts itself in the background, so a caller's system() returns.
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/loopback_common.sh"
 cmd=${1:-}
 dir=${2:-}
+wanted_port=${3:-}
 [ -n "$cmd" ] && [ -n "$dir" ] || {
   echo "usage: $0 start|stop <dir>" >&2
   exit 2
@@ -32,7 +34,7 @@ start() {
     tls="ssl; ssl_certificate $dir/server.crt; ssl_certificate_key $dir/server.key"
   fi
   for _ in 1 2 3 4 5 6 7 8; do
-    port=$(free_port)
+    port=${wanted_port:-$(free_port)}
     cat >"$dir/nginx.conf" <<EOF
 master_process off;
 worker_processes 1;

@@ -30,7 +30,8 @@ Lookup first_ipv4(const std::string& host, std::string& dotted);
 
 // The address inet_addr gives for `text` (every form it takes: "10.1.2.3",
 // "10.258", "0x0a.1.2.3", octal parts), as a number in host order with the
-// first part in the top byte. Nothing for an invalid text.
+// first part in the top byte. Nothing for an invalid text, also for one
+// with anything after the address (white space, a CR, a NUL).
 std::optional<std::uint32_t> parse_inet_addr(const std::string& text);
 
 // The machine's host name. 0 or errno.

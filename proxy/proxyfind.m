@@ -1,0 +1,42 @@
+% PROXYFIND  The web proxy the network prescribes (Web Proxy Auto-Discovery).
+%
+%   proxy = proxyfind()
+%   [proxy, msg] = proxyfind()
+%
+% Finds the network's proxy auto-configuration script (a DHCP lease's
+% option 252, else the DNS name wpad.<domain> for each domain suffix of this
+% computer, longest first), downloads it and asks it which proxy serves the
+% build's test address. The script runs in the program proxyfind32 beside
+% this module, in a sandbox with a time and a memory limit, never inside
+% Octave.
+%
+% Inputs: none.
+%
+% Outputs:
+%   proxy  'host:port' of the proxy, or '' when the script answers DIRECT
+%          or the lookup fails.
+%   msg    '' after a proxy answer; 'DIRECT' after a DIRECT answer; else
+%          why there is no proxy (below).
+%
+% Messages (msg):
+%   'Failed to get proxy information from WPAD server.' (and a line feed)
+%          the network offers no script
+%   'Unknown proxy response: ...'   the script's whole answer, when it names
+%          a proxy without a port
+%   'PAC script failed: ...'        the script threw or has no answer
+%   'PAC script exceeded its time limit of ...' (or memory limit)
+%   'No input arguments expected.'  any input; proxy is ''
+%   'One or two output arguments required.'   three or more outputs
+% No Octave error is raised.
+%
+% Example:
+%   [proxy, msg] = proxyfind();
+%   if ~isempty(proxy)
+%     parts = strsplit(proxy, ':');
+%     status = shuttle('option', 'proxyname', parts{1});
+%     status = shuttle('option', 'proxyport', str2double(parts{2}));
+%   elseif ~strcmp(msg, 'DIRECT')
+%     warning('No proxy found: %s', msg);
+%   end
+%
+% See also SHUTTLE.

@@ -1,0 +1,65 @@
+% proxyfind() inside the network namespace of tests/proxy/wpad_netns.sh:
+% wpad.<LIMN_WPAD_DOMAIN> resolves to 127.0.0.1, where nginx serves
+% LIMN_WPAD_DIR; LIMN_WPAD_RESOLV is the namespace's resolv.conf.
+www = getenv('LIMN_WPAD_DIR');
+domain = getenv('LIMN_WPAD_DOMAIN');
+resolv = getenv('LIMN_WPAD_RESOLV');
+if isempty(www) || isempty(resolv)
+  error('limn:skip', 'run by tests/proxy/wpad_netns.sh inside its network namespace');
+end
+script = fullfile(www, 'wpad.dat');
+pac = @(body) write_bytes(script, uint8(['function FindProxyForURL(url, host) {' body '}']));
+
+% The script's answer for the build's test address, case by case.
+cases = {
+  'return "PROXY proxy.corp.example:3128; DIRECT";', 'proxy.corp.example:3128', '';
+  'return dnsDomainIs(host, ".example.com") ? "PROXY 10.9.8.7:8080" : "DIRECT";', '10.9.8.7:8080', '';
+  'return isInNet(myIpAddress(), "127.0.0.0", "255.0.0.0") ? "PROXY lo.example:1" : "DIRECT";', 'lo.example:1', '';
+  'return "DIRECT";', '', 'DIRECT';
+  'return "PROXY hostonly";', '', 'Unknown proxy response: PROXY hostonly';
+  'for (;;) {}', '', 'PAC script exceeded its time limit of 5000 ms.';
+  'throw new Error("broken");', '', 'PAC script failed: Error: broken';
+};
+for k = 1:rows(cases)
+  pac(cases{k, 1});
+  [proxy, msg] = proxyfind();
+  expect_eq(proxy, cases{k, 2}, ['proxy of: ' cases{k, 1}]);
+  expect_eq(msg, cases{k, 3}, ['message of: ' cases{k, 1}]);
+end
+
+% Every downloaded script is gone again.
+left = dir(fullfile(getenv('TMPDIR'), 'lim*.tmp'));
+expect_eq(numel(left), 0, 'temporary script files left behind');
+
+% One output: the proxy alone.
+pac('return "PROXY one.example:81";');
+expect_eq(proxyfind(), 'one.example:81', 'one output');
+
+% A script the server does not have.
+delete(script);
+[proxy, msg] = proxyfind();
+expect_eq(proxy, '', 'proxy without a script');
+expect_eq(msg, sprintf('Failed to download proxy script from ''http://wpad.%s/wpad.dat''. \n', domain), ...
+          'message without a script');
+
+% A network without WPAD: the search domain is one dnsmasq does not know.
+% The file is rewritten in place, so the namespace's bind mount sees it.
+fid = fopen(resolv, 'w');
+fprintf(fid, 'nameserver 127.0.0.1\nsearch nowpad.test\n');
+fclose(fid);
+[proxy, msg] = proxyfind();
+expect_eq(proxy, '', 'proxy without WPAD');
+expect_eq(msg, sprintf('Failed to get proxy information from WPAD server.\n'), 'message without WPAD');
+
+% The probe by hand, machine mode: the two lines the module reads.
+[status, out] = system([fullfile(getenv('LIMN_BIN'), 'proxyfind32') ' 1']);
+expect_eq(status, 0, 'probe exit status');
+expect_eq(out, sprintf('\nFailed to get proxy information from WPAD server.\n\n'), 'probe output');
+
+% The probe by hand, interactive mode: the answer between the two banners,
+% then the key prompt (no key to wait for: its input is empty).
+[status, out] = system([fullfile(getenv('LIMN_BIN'), 'proxyfind32') ' </dev/null']);
+expect_eq(status, 0, 'interactive probe exit status');
+expect_eq(out, sprintf(['\nWinINet Proxy Test Program output:\n' ...
+                        'Failed to get proxy information from WPAD server.\n\n' ...
+                        '\n...end of test program!\n\n [Hit any key to end program] \n']), 'interactive probe output');
