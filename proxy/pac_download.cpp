@@ -78,9 +78,12 @@ bool download_script(const std::string& url, std::string& script) {
   std::unique_ptr<FILE, StreamCloser> file(create_temp_stream(dir, name));
   if (!file) return false;
   bool ok = fetch(url, file.get());
+  // A nameless temporary file (O_TMPFILE) is write-only: it is read back
+  // through a name.
+  ok = ok && name_temp_stream(file.get(), dir, name) == 0;
   file.reset();
   ok = ok && read_back(name, script);
-  remove_file(name.c_str());
+  if (!name.empty()) remove_file(name.c_str());
   return ok;
 }
 
