@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "limn/prefault.h"
 #include "limn/thread_id.h"
 #include "record_export.h"
 #include "trk_log.h"
@@ -64,6 +65,7 @@ void* create_data_block(std::string& name, std::uint32_t size, limn::SharedBlock
     return nullptr;
   }
   agent_log("Thread %0d created file map %s of %d B.\n", thread_id(), buffer, static_cast<int>(size));
+  limn::prefault(block.data(), size, limn::PageUse::kWrite);
   return block.data();
 }
 

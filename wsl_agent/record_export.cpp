@@ -3,10 +3,12 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 
 #include "export_tables.h"
@@ -143,16 +145,21 @@ int RecordExport::fill_data_block(void* view, std::size_t size) const {
   const std::uint32_t records = reader_->GetRecordCount();
   const std::uint16_t channels = reader_->GetChannelCount();
   auto* matrix = static_cast<double*>(view);
-  for (std::uint32_t r = 0; r < records; ++r) {
-    wsl::SystemTime time{};
-    const wsl::LogStatus status = reader_->GetRecordTime(r, time);
+  // Runs of records, so that the reader is asked once per run and column
+  // rather than once per value, and the times stay in the cache between
+  // their reading and their conversion.
+  constexpr std::uint32_t kRun = 4096;
+  std::array<std::int64_t, kRun> seconds;
+  for (std::uint32_t first = 0; first < records; first += kRun) {
+    const std::uint32_t count = std::min(kRun, records - first);
+    const wsl::LogStatus status = reader_->GetRecordSeconds(first, std::span(seconds.data(), count));
     if (wsl::Failed(status)) return fail_status("Error %d: failed to get time stamp.", status);
-    matrix[r] = matlab_date(time);
+    for (std::uint32_t i = 0; i < count; ++i)
+      matrix[first + i] = trk::seconds2matlab(seconds[i], standard_bias_);
     for (std::uint16_t c = 0; c < channels; ++c) {
-      wsl::RecordValue value;
-      const wsl::LogStatus vstatus = reader_->GetRecordValue(r, c, value);
+      const std::span column(matrix + (std::size_t{c} + 1) * records + first, count);
+      const wsl::LogStatus vstatus = reader_->GetChannelValues(c, first, column);
       if (wsl::Failed(vstatus)) return fail_status("Error %d: failed to get measured value.", vstatus);
-      matrix[(std::size_t{c} + 1) * records + r] = static_cast<double>(value.value);
     }
   }
   return 0;

@@ -29,7 +29,7 @@ class RecordExport {
   // bits, so the caller can refuse a log too large to send. 0 before a load.
   std::uint64_t data_block_size() const;
 
-  // Writes the N-by-(C + 1) matrix of doubles, column by column: the time
+  // Writes the N-by-(C + 1) matrix of doubles, column-major: the time
   // stamps as MATLAB serial dates in the zone's standard time, then each
   // channel's values. `size` must be data_block_size().
   int fill_data_block(void* view, std::size_t size) const;
