@@ -209,9 +209,13 @@ mxArray* make_data_matrix(std::uint32_t rows, int columns, const limn::SharedBlo
     }
     limn::prefault(mxGetPr(m), static_cast<std::size_t>(bytes), limn::PageUse::kWrite);
   }
-  if (bytes > 0) {
-    limn::prefault(block.data(), static_cast<std::size_t>(bytes), limn::PageUse::kRead);
-    std::memcpy(mxGetPr(m), block.data(), static_cast<std::size_t>(bytes));
+  // Through the block's descriptor rather than the view (see
+  // SharedBlock::read_at).
+  if (const int error = block.read_at(0, mxGetPr(m), static_cast<std::size_t>(bytes)); error != 0) {
+    mxDestroyArray(m);
+    str_print(err_msg, MAX_STRLEN, "MapViewOfFile(%s) failed", block.name().c_str());
+    report(error, "read_at");
+    return nullptr;
   }
   return m;
 }
