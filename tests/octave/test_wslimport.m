@@ -87,3 +87,17 @@ expect_eq(msg, '', 'user zeros: message');
 expect_eq(d, full.data, 'user zeros: data');
 expect_eq(LIMN_SHADOW, [], 'user zeros: never called');
 wsl_expect_clean(wsl_agent_pids(), 'with a user zeros');
+
+% When the host cannot give the matrix (here a builtin on the path that
+% answers something else), the module makes it itself: the same data.
+fallback = fullfile(dir, 'fallback');
+mkdir(fallback);
+fid = fopen(fullfile(fallback, 'builtin.m'), 'w');
+fprintf(fid, 'function z = builtin(varargin)\n  z = single(7);\nend\n');
+fclose(fid);
+addpath(fallback);
+[d, ~, msg] = wslimport(full.file);
+rmpath(fallback);
+expect_eq(msg, '', 'own matrix: message');
+expect_eq(d, full.data, 'own matrix: data');
+wsl_expect_clean(wsl_agent_pids(), 'with the module''s own matrix');
