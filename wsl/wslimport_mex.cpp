@@ -19,6 +19,7 @@
 #include <string>
 
 #include "limn/child_link.h"
+#include "limn/prefault.h"
 #include "limn/shared_block.h"
 #include "trk_log.h"
 #include "wsl_reply.h"
@@ -165,6 +166,32 @@ int open_data_block(const std::string& name, limn::SharedBlock& block) {
   return 0;
 }
 
+// A matrix made by the host's own zeros(). Octave copies the data of an
+// array made with mxCreate* into an array of its own when the call returns
+// (one more pass over fresh memory, 20 MB for a large log), but hands an
+// array of its own back as it is. Through builtin, so that no zeros on the
+// user's path stands in, and with the trap, so that a failure raises no
+// error in the host. None unless it is a real double matrix of that size.
+mxArray* host_zeros(std::uint32_t rows, mwSize columns) {
+  mxArray* args[3] = {mxCreateString("zeros"), mxCreateDoubleScalar(rows),
+                      mxCreateDoubleScalar(static_cast<double>(columns))};
+  mxArray* out[1] = {nullptr};
+  mxArray* error = nullptr;
+  if (args[0] != nullptr && args[1] != nullptr && args[2] != nullptr)
+    error = mexCallMATLABWithTrap(1, out, 3, args, "builtin");
+  for (mxArray* a : args) mxDestroyArray(a);
+  if (error != nullptr) {
+    mxDestroyArray(error);
+    return nullptr;
+  }
+  mxArray* m = out[0];
+  if (m != nullptr && mxIsDouble(m) && !mxIsComplex(m) && !mxIsSparse(m) && mxGetM(m) == rows &&
+      mxGetN(m) == static_cast<std::size_t>(columns))
+    return m;
+  mxDestroyArray(m);
+  return nullptr;
+}
+
 // The block holds the matrix column by column, as MATLAB does.
 mxArray* make_data_matrix(std::uint32_t rows, int columns, const limn::SharedBlock& block) {
   const std::uint64_t bytes = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(columns) * 8;
@@ -173,12 +200,23 @@ mxArray* make_data_matrix(std::uint32_t rows, int columns, const limn::SharedBlo
               block.name().c_str(), static_cast<unsigned long long>(block.size()), rows, columns);
     return nullptr;
   }
-  mxArray* m = mxCreateUninitNumericMatrix(rows, static_cast<mwSize>(columns), mxDOUBLE_CLASS, mxREAL);
+  mxArray* m = host_zeros(rows, static_cast<mwSize>(columns));
   if (m == nullptr) {
-    str_cpy(err_msg, "mxCreateDoubleMatrix() failed.", MAX_STRLEN);
+    m = mxCreateUninitNumericMatrix(rows, static_cast<mwSize>(columns), mxDOUBLE_CLASS, mxREAL);
+    if (m == nullptr) {
+      str_cpy(err_msg, "mxCreateDoubleMatrix() failed.", MAX_STRLEN);
+      return nullptr;
+    }
+    limn::prefault(mxGetPr(m), static_cast<std::size_t>(bytes), limn::PageUse::kWrite);
+  }
+  // Through the block's descriptor rather than the view (see
+  // SharedBlock::read_at).
+  if (const int error = block.read_at(0, mxGetPr(m), static_cast<std::size_t>(bytes)); error != 0) {
+    mxDestroyArray(m);
+    str_print(err_msg, MAX_STRLEN, "MapViewOfFile(%s) failed", block.name().c_str());
+    report(error, "read_at");
     return nullptr;
   }
-  if (bytes > 0) std::memcpy(mxGetPr(m), block.data(), static_cast<std::size_t>(bytes));
   return m;
 }
 

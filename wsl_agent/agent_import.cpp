@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <new>
+#include <span>
 
 #include "limn/thread_id.h"
 #include "record_export.h"
@@ -99,7 +100,18 @@ int import_log_file(const char* path, ImportResult& result) {
         agent_log("Child Error: %s.\n", err_msg);
         return -1;
       }
-      status = log.fill_data_block(view, result.size);
+      // Written through the block's descriptor: the agent never touches the
+      // view's pages itself (see SharedBlock::write_at).
+      const limn::SharedBlock& block = result.block;
+      status = log.fill_data_block(
+          [&block](std::size_t offset, std::span<const double> values) {
+            const int error = block.write_at(offset, values.data(), values.size_bytes());
+            if (error == 0) return 0;
+            str_print(err_msg, MAX_STRLEN, "Writing file map %s failed", block.name().c_str());
+            errno = error;
+            return report_err(errno, "shared_memory");
+          },
+          result.size);
       if (status == 0) status = log.fill_info(*result.device, result.units);
       if (status == 0)
         agent_log("Thread %d read %d bytes from '%s'. \n", thread_id(), static_cast<int>(result.size), path);

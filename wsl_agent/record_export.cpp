@@ -7,7 +7,9 @@
 #include <ctime>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "export_tables.h"
 #include "limn/calendar_time.h"
@@ -135,27 +137,53 @@ std::uint64_t RecordExport::data_block_size() const {
   return columns * reader_->GetRecordCount() * sizeof(double);
 }
 
-int RecordExport::fill_data_block(void* view, std::size_t size) const {
-  if (!reader_ || view == nullptr || size != data_block_size()) {
+int RecordExport::fill_data_block(const MatrixWriter& write, std::size_t size) const {
+  if (!reader_ || !write || size != data_block_size()) {
     str_cpy(err_msg, "Data block does not match the log.", MAX_STRLEN);
     return -1;
   }
   const std::uint32_t records = reader_->GetRecordCount();
   const std::uint16_t channels = reader_->GetChannelCount();
-  auto* matrix = static_cast<double*>(view);
-  for (std::uint32_t r = 0; r < records; ++r) {
-    wsl::SystemTime time{};
-    const wsl::LogStatus status = reader_->GetRecordTime(r, time);
+  // Runs of records: the reader is asked once per run and column rather
+  // than once per value, and the run's buffers, reused, stay in the cache.
+  constexpr std::uint32_t kRun = 16384;
+  std::vector<std::int64_t> seconds;
+  std::vector<double> piece;
+  try {
+    seconds.resize(std::min(kRun, records));
+    piece.resize(seconds.size());
+  } catch (const std::bad_alloc&) {
+    str_cpy(err_msg, "Malloc() failed", MAX_STRLEN);
+    return -1;
+  }
+  for (std::uint32_t first = 0; first < records; first += kRun) {
+    const std::uint32_t count = std::min(kRun, records - first);
+    const std::span<double> run(piece.data(), count);
+    const wsl::LogStatus status = reader_->GetRecordSeconds(first, std::span(seconds.data(), count));
     if (wsl::Failed(status)) return fail_status("Error %d: failed to get time stamp.", status);
-    matrix[r] = matlab_date(time);
+    for (std::uint32_t i = 0; i < count; ++i) run[i] = trk::seconds2matlab(seconds[i], standard_bias_);
+    if (write(std::size_t{first} * sizeof(double), run) != 0) return -1;
     for (std::uint16_t c = 0; c < channels; ++c) {
-      wsl::RecordValue value;
-      const wsl::LogStatus vstatus = reader_->GetRecordValue(r, c, value);
+      const wsl::LogStatus vstatus = reader_->GetChannelValues(c, first, run);
       if (wsl::Failed(vstatus)) return fail_status("Error %d: failed to get measured value.", vstatus);
-      matrix[(std::size_t{c} + 1) * records + r] = static_cast<double>(value.value);
+      if (write(((std::size_t{c} + 1) * records + first) * sizeof(double), run) != 0) return -1;
     }
   }
   return 0;
+}
+
+int RecordExport::fill_data_block(void* view, std::size_t size) const {
+  if (view == nullptr) {
+    str_cpy(err_msg, "Data block does not match the log.", MAX_STRLEN);
+    return -1;
+  }
+  auto* bytes = static_cast<unsigned char*>(view);
+  return fill_data_block(
+      [bytes](std::size_t offset, std::span<const double> values) {
+        std::memcpy(bytes + offset, values.data(), values.size_bytes());
+        return 0;
+      },
+      size);
 }
 
 // ---- device record and units -------------------------------------------------

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,9 +31,16 @@ class RecordExport {
   // bits, so the caller can refuse a log too large to send. 0 before a load.
   std::uint64_t data_block_size() const;
 
-  // Writes the N-by-(C + 1) matrix of doubles, column by column: the time
+  // Where the matrix goes: `values` at byte `offset`; 0, or -1 with
+  // err_msg set.
+  using MatrixWriter = std::function<int(std::size_t offset, std::span<const double> values)>;
+
+  // Writes the N-by-(C + 1) matrix of doubles, column-major: the time
   // stamps as MATLAB serial dates in the zone's standard time, then each
-  // channel's values. `size` must be data_block_size().
+  // channel's values; in pieces of a run of records of one column each.
+  // `size` must be data_block_size().
+  int fill_data_block(const MatrixWriter& write, std::size_t size) const;
+  // The same into memory of `size` bytes.
   int fill_data_block(void* view, std::size_t size) const;
 
   // Fills the device record and makes the unit array (C + 1 units).

@@ -14,6 +14,11 @@ namespace trk {
 // failure as systemtime2matlab with that zone current.
 double systemtime2matlab(const trk_systemtime *st, long standard_bias);
 
+// The same for a time given as whole seconds since 1970-01-01 00:00:00 UTC:
+// systemtime2matlab of the calendar record of those seconds, without
+// building it (one call per record of a large log).
+double seconds2matlab(long long seconds_since_1970, long standard_bias);
+
 }  // namespace trk
 
 #endif

@@ -69,9 +69,13 @@ double systemtime2matlab(const trk_systemtime *st, long standard_bias) {
     str_cpy(err_msg, "SystemTimeToFileTime() failed.", MAX_STRLEN);
     return 0;
   }
+  return seconds2matlab(limn::seconds_of(*st), standard_bias);
+}
+
+double seconds2matlab(long long seconds_since_1970, long standard_bias) {
   // Whole seconds since 1601; standard bias only, so the result is local
   // standard time also in summer.
-  const long long seconds = limn::seconds_of(*st) + limn::kSeconds1601To1970 - standard_bias;
+  const long long seconds = seconds_since_1970 + limn::kSeconds1601To1970 - standard_bias;
   return static_cast<double>(seconds) / kSecondsPerDay + kFileTimeEpochDatenum;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -318,9 +319,13 @@ AgentStatus ChildLink::close(std::chrono::milliseconds grace) {
   AgentStatus ended = status_;
   if (pid_ > 0 && status_.state == AgentState::kRunning) {
     const auto deadline = std::chrono::steady_clock::now() + grace;
+    // An agent usually leaves within a few milliseconds of its end of file:
+    // short naps first, so the caller is not kept waiting for a long one.
+    std::chrono::microseconds nap{100};
     while ((ended = reap_once(pid_)).state == AgentState::kRunning &&
            std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::this_thread::sleep_for(nap);
+      nap = std::min(nap * 2, std::chrono::microseconds{2000});
     }
     if (ended.state == AgentState::kRunning) remember_running(pid_);
   }

@@ -17,8 +17,8 @@ namespace limn {
 
 namespace {
 
-// Closes a descriptor on every path out of create/open; the mapping stays
-// valid after the descriptor is gone.
+// Closes a descriptor on every failing path out of create/open; the
+// mapping stays valid after the descriptor is gone.
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
@@ -28,6 +28,7 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
@@ -169,7 +170,7 @@ void release_slot(int index) noexcept { registry[index].state.store(kFree, std::
 
 // The name is ours (registered) from before it exists until after it is
 // gone, so no moment leaves a created name unprotected.
-int make_block(const std::string& path, std::size_t size, int& slot, void*& view) {
+int make_block(const std::string& path, std::size_t size, int& slot, void*& view, int& descriptor) {
   {
     std::lock_guard<std::mutex> lock(registry_writers);
     if (held_here(path)) return EEXIST;
@@ -207,6 +208,7 @@ int make_block(const std::string& path, std::size_t size, int& slot, void*& view
     view = nullptr;
     return remove(errno);
   }
+  descriptor = owned.release();
   return 0;
 }
 
@@ -221,7 +223,8 @@ SharedBlock::SharedBlock(SharedBlock&& other) noexcept
       view_(std::exchange(other.view_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       creator_(std::exchange(other.creator_, false)),
-      slot_(std::exchange(other.slot_, -1)) {
+      slot_(std::exchange(other.slot_, -1)),
+      fd_(std::exchange(other.fd_, -1)) {
   other.name_.clear();
 }
 
@@ -234,6 +237,7 @@ SharedBlock& SharedBlock::operator=(SharedBlock&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     creator_ = std::exchange(other.creator_, false);
     slot_ = std::exchange(other.slot_, -1);
+    fd_ = std::exchange(other.fd_, -1);
   }
   return *this;
 }
@@ -243,7 +247,10 @@ int SharedBlock::create(const std::string& name, std::size_t size, SharedBlock& 
   if (!valid_name(name) || size == 0) return EINVAL;
   int slot = -1;
   void* view = nullptr;
-  if (const int error = make_block(shared_block_path(name), size, slot, view); error != 0) return error;
+  int descriptor = -1;
+  if (const int error = make_block(shared_block_path(name), size, slot, view, descriptor); error != 0)
+    return error;
+  out.fd_ = descriptor;
   out.name_ = name;
   out.view_ = view;
   out.size_ = size;
@@ -268,6 +275,38 @@ int SharedBlock::open(const std::string& name, bool writable, SharedBlock& out) 
   out.view_ = view;
   out.size_ = size;
   out.creator_ = false;
+  out.fd_ = fd.release();
+  return 0;
+}
+
+int SharedBlock::read_at(std::size_t offset, void* out, std::size_t size) const {
+  if (fd_ < 0) return EBADF;
+  if (offset > size_ || size > size_ - offset) return EINVAL;
+  auto* to = static_cast<char*>(out);
+  while (size > 0) {
+    const ssize_t got = ::pread(fd_, to, size, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return EIO;  // the block was cut behind its holder's back
+    to += got;
+    offset += static_cast<std::size_t>(got);
+    size -= static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
+int SharedBlock::write_at(std::size_t offset, const void* data, std::size_t size) const {
+  if (fd_ < 0) return EBADF;
+  if (offset > size_ || size > size_ - offset) return EINVAL;
+  const auto* from = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t put = ::pwrite(fd_, from, size, static_cast<off_t>(offset));
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    from += put;
+    offset += static_cast<std::size_t>(put);
+    size -= static_cast<std::size_t>(put);
+  }
   return 0;
 }
 
@@ -293,6 +332,8 @@ void SharedBlock::reset() noexcept {
     if (registry[slot_].owner == ::getpid()) ::shm_unlink(shared_block_path(name_).c_str());
     release_slot(slot_);
   }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   slot_ = -1;
   creator_ = false;
   size_ = 0;

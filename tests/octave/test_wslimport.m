@@ -68,3 +68,36 @@ expect_eq(info.serial_no, uint32(2147483650), 'serial above 2^31');
 expect_eq(info.firmware_version, 2.15, 'firmware 00215');
 expect_eq(numel(info.comment), 512, 'comment kept to 512 characters');
 wsl_expect_clean(wsl_agent_pids(), 'after the output counts');
+
+% The matrix is made by the host's own zeros: one on the user's path, here
+% one whose answer shares its data with a global, is never called, so
+% neither the matrix nor the user's variable changes.
+shadow = fullfile(dir, 'shadow');
+mkdir(shadow);
+fid = fopen(fullfile(shadow, 'zeros.m'), 'w');
+fprintf(fid, 'function z = zeros(varargin)\n  global LIMN_SHADOW\n  LIMN_SHADOW = ones(varargin{:});\n  z = LIMN_SHADOW;\nend\n');
+fclose(fid);
+global LIMN_SHADOW
+addpath(shadow);
+expect_eq(zeros(1, 2), [1 1], 'the stand-in zeros is the one found');
+LIMN_SHADOW = [];
+[d, ~, msg] = wslimport(full.file);
+rmpath(shadow);
+expect_eq(msg, '', 'user zeros: message');
+expect_eq(d, full.data, 'user zeros: data');
+expect_eq(LIMN_SHADOW, [], 'user zeros: never called');
+wsl_expect_clean(wsl_agent_pids(), 'with a user zeros');
+
+% When the host cannot give the matrix (here a builtin on the path that
+% answers something else), the module makes it itself: the same data.
+fallback = fullfile(dir, 'fallback');
+mkdir(fallback);
+fid = fopen(fullfile(fallback, 'builtin.m'), 'w');
+fprintf(fid, 'function z = builtin(varargin)\n  z = single(7);\nend\n');
+fclose(fid);
+addpath(fallback);
+[d, ~, msg] = wslimport(full.file);
+rmpath(fallback);
+expect_eq(msg, '', 'own matrix: message');
+expect_eq(d, full.data, 'own matrix: data');
+wsl_expect_clean(wsl_agent_pids(), 'with the module''s own matrix');

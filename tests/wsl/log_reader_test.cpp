@@ -8,9 +8,14 @@
 #include <atomic>
 #include <cctype>
 #include <filesystem>
+#include <span>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "data_section.h"
+#include "limn/calendar_time.h"
 #include "limn/utf_text.h"
 #include "log_file.h"
 #include "log_file_source.h"
@@ -131,6 +136,8 @@ TEST(LogReaderEmpty, WithoutALogObjectEveryStatusIsNoInterface) {
   DeviceInfo device;
   ChannelHeader header;
   RecordValue value;
+  std::int64_t seconds[1];
+  double values[1];
   const LogStatus statuses[] = {reader.LoadFile(u"/nonexistent"),
                                 reader.GetLogName(text),
                                 reader.GetStartTime(time),
@@ -144,7 +151,9 @@ TEST(LogReaderEmpty, WithoutALogObjectEveryStatusIsNoInterface) {
                                 reader.GetDeviceInfo(device),
                                 reader.GetChannelHeader(0, header),
                                 reader.GetRecordTime(0, time),
-                                reader.GetRecordValue(0, 0, value)};
+                                reader.GetRecordValue(0, 0, value),
+                                reader.GetRecordSeconds(0, seconds),
+                                reader.GetChannelValues(0, 0, values)};
   for (LogStatus status : statuses) EXPECT_EQ(status, kStatusNoLogObject);
   EXPECT_EQ(reader.GetLogType(), 0);
   EXPECT_EQ(reader.HasStopTime(), 0);
@@ -445,6 +454,55 @@ TEST_P(Layouts, OnDemandRecordsMatchTheInMemoryOnes) {
   EXPECT_EQ(on_demand.ReadRecord(4, record), kStatusOutOfRange);
   // In memory there is no source to read from.
   EXPECT_EQ(in_memory.ReadRecord(0, record), kStatusNoSource);
+}
+
+// Records whose times round into the next second or lie past the 2020
+// bound, in both load modes: the bulk forms give what the one-value forms
+// give, for every run, and refuse a run or channel beyond the log.
+TEST_P(Layouts, BulkRecordFormsMatchTheOneValueForms) {
+  DataFields data = LoggerData(3, 6);
+  data.records[1].time = LogTime{kLogStart.seconds + 60, 0xFFFF};
+  data.records[4].time = LogTime{0xFFFFFFFFu, 0};
+  BinaryFields binary = FullBinary();
+  ContainerFields container = FullContainer();
+  binary.data = container.data = DataSection(data);
+  const std::u16string path =
+      Wide(GetParam() ? Write("bulk.wsl", TextContainer(container)) : Write("bulk.wsl", BinaryFile(binary)));
+  for (int mode : {3, 4}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    CISLogFile log;
+    ASSERT_EQ(log.Load(path, mode), kStatusOk);
+    ASSERT_EQ(log.RecordCount(), 6u);
+    const std::pair<std::uint32_t, std::size_t> runs[] = {{0, 6}, {1, 4}, {5, 1}, {6, 0}};
+    for (const auto &[first, count] : runs) {
+      std::vector<std::int64_t> seconds(count, -1);
+      ASSERT_EQ(log.GetRecordSeconds(first, seconds), kStatusOk);
+      for (std::size_t i = 0; i < count; ++i) {
+        SystemTime time;
+        ASSERT_EQ(log.GetRecordTime(first + static_cast<std::uint32_t>(i), time), kStatusOk);
+        EXPECT_EQ(seconds[i], limn::seconds_of(time)) << "record " << first + i;
+      }
+      for (std::uint16_t c = 0; c < 3; ++c) {
+        std::vector<double> values(count, -1.0);
+        ASSERT_EQ(log.GetChannelValues(c, first, values), kStatusOk);
+        for (std::size_t i = 0; i < count; ++i) {
+          RecordValue value;
+          ASSERT_EQ(log.GetRecordValue(first + static_cast<std::uint32_t>(i), c, value), kStatusOk);
+          EXPECT_EQ(values[i], static_cast<double>(value.value))
+              << "record " << first + i << ", channel " << c;
+        }
+      }
+    }
+    EXPECT_EQ(limn::seconds_of(LogTimeToSystemTime(LogTime{0xFFFFFFFFu, 0})), 1577836800);
+    std::vector<std::int64_t> seconds(6, -1);
+    std::vector<double> values(6, -1.0);
+    EXPECT_EQ(log.GetRecordSeconds(1, seconds), kStatusOutOfRange);
+    EXPECT_EQ(log.GetRecordSeconds(7, std::span(seconds.data(), 0)), kStatusOutOfRange);
+    EXPECT_EQ(log.GetChannelValues(0, 1, values), kStatusOutOfRange);
+    EXPECT_EQ(log.GetChannelValues(3, 0, values), kStatusOutOfRange);
+    EXPECT_EQ(seconds, std::vector<std::int64_t>(6, -1));
+    EXPECT_EQ(values, std::vector<double>(6, -1.0));
+  }
 }
 
 TEST_P(Layouts, HeaderTextsAndFileTime) {

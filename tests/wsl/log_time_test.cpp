@@ -38,6 +38,7 @@ TEST(LogTime, ToSystemTimeRoundsAndClamps) {
   for (const ToCalendarCase& c : kToCalendar) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LogTimeToSystemTime(c.in), c.out);
+    EXPECT_EQ(LogTimeToUnixSeconds(c.in), limn::seconds_of(c.out));
   }
 }
 

@@ -171,6 +171,38 @@ TEST(SharedBlock, ReaderSeesTheDataAfterTheCreatorUnmapped) {
   EXPECT_EQ(SharedBlock::open(name, false, reader), ENOENT);
 }
 
+// The copies through the descriptor meet the view byte for byte, keep to
+// the block, outlive the view and travel with a moved owner.
+TEST(SharedBlock, CopiesThroughTheDescriptor) {
+  const std::string name = unique_name("copies");
+  SharedBlock moved;
+  ASSERT_EQ(SharedBlock::create(name, 40, moved), 0);
+  const SharedBlock writer = std::move(moved);
+  EXPECT_EQ(moved.write_at(0, "x", 1), EBADF);
+  const double values[3] = {1.5, -2.25, 734139.0};
+  ASSERT_EQ(writer.write_at(16, values, sizeof values), 0);
+  EXPECT_EQ(std::memcmp(static_cast<const char*>(writer.data()) + 16, values, sizeof values), 0);
+  EXPECT_EQ(writer.write_at(17, values, sizeof values), EINVAL);
+  EXPECT_EQ(writer.write_at(41, values, 0), EINVAL);
+
+  SharedBlock reader;
+  ASSERT_EQ(SharedBlock::open(name, false, reader), 0);
+  reader.unmap();
+  double back[3] = {};
+  ASSERT_EQ(reader.read_at(16, back, sizeof back), 0);
+  EXPECT_EQ(std::memcmp(back, values, sizeof values), 0);
+  char head[16] = {'?'};
+  ASSERT_EQ(reader.read_at(0, head, sizeof head), 0);
+  EXPECT_EQ(head[0], 0);
+  char past[41];
+  EXPECT_EQ(reader.read_at(0, past, sizeof past), EINVAL);
+  EXPECT_EQ(reader.read_at(40, past, 1), EINVAL);
+  // Opened for reading only: the kernel refuses a write.
+  EXPECT_EQ(reader.write_at(0, values, 8), EBADF);
+  reader.reset();
+  EXPECT_EQ(reader.read_at(0, back, 8), EBADF);
+}
+
 TEST(SharedBlock, MovedOwnerRemovesOnce) {
   const std::string name = unique_name("moved");
   SharedBlock target;

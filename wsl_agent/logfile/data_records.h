@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "limn/prefault.h"
 #include "log_time.h"
 
 namespace wsl {
@@ -94,9 +95,9 @@ class RecordTable {
   // Sizes the table once; times and values are zero.
   void Reset(std::size_t records, std::size_t channels) {
     channels_ = channels;
-    times_.assign(records, LogTime{});
-    values_.assign(records * channels, 0.0f);
-    statuses_.assign(records * channels, 0);
+    Size(times_, records, LogTime{});
+    Size(values_, records * channels, 0.0f);
+    Size(statuses_, records * channels, std::uint8_t{0});
   }
   std::size_t record_count() const { return times_.size(); }
   std::size_t channel_count() const { return channels_; }
@@ -108,9 +109,20 @@ class RecordTable {
   }
   // The channel_count() values and status bytes of one record.
   float* value_row(std::size_t record) { return values_.data() + record * channels_; }
+  const float* value_row(std::size_t record) const { return values_.data() + record * channels_; }
   std::uint8_t* status_row(std::size_t record) { return statuses_.data() + record * channels_; }
 
  private:
+  // A large log's table takes megabytes: its pages are made present in one
+  // call before they are first written, not one fault at a time.
+  template <typename T>
+  static void Size(std::vector<T>& v, std::size_t n, const T& value) {
+    v.clear();
+    v.reserve(n);
+    limn::prefault(v.data(), n * sizeof(T), limn::PageUse::kWrite);
+    v.assign(n, value);
+  }
+
   std::size_t channels_ = 0;
   std::vector<LogTime> times_;
   std::vector<float> values_;

@@ -470,4 +470,46 @@ wsl::LogStatus CISLogFile::GetRecordValue(std::uint32_t record, std::uint16_t ch
   return wsl::kStatusOk;
 }
 
+wsl::LogStatus CISLogFile::GetRecordSeconds(std::uint32_t first, std::span<std::int64_t> seconds) const {
+  Guard guard(lock());
+  if (first > data_.record_count || seconds.size() > data_.record_count - first)
+    return wsl::kStatusOutOfRange;
+  const wsl::RecordTable &table = data_.records;
+  for (std::size_t i = 0; i < seconds.size(); ++i) {
+    const std::uint32_t record = first + static_cast<std::uint32_t>(i);
+    wsl::LogTime stamp;
+    if (record < table.record_count()) {
+      stamp = table.time(record);
+    } else {
+      wsl::LogRecord fetched;
+      if (FetchRecord(data_, source_lock_, record, fetched)) stamp = fetched.time;
+    }
+    seconds[i] = wsl::LogTimeToUnixSeconds(stamp);
+  }
+  return wsl::kStatusOk;
+}
+
+wsl::LogStatus CISLogFile::GetChannelValues(std::uint16_t channel, std::uint32_t first,
+                                            std::span<double> values) const {
+  Guard guard(lock());
+  if (channel >= data_.channel_count || first > data_.record_count ||
+      values.size() > data_.record_count - first)
+    return wsl::kStatusOutOfRange;
+  const wsl::RecordTable &table = data_.records;
+  const bool in_table = channel < table.channel_count();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::uint32_t record = first + static_cast<std::uint32_t>(i);
+    double value = 0.0;
+    if (record < table.record_count()) {
+      if (in_table) value = table.value_row(record)[channel];
+    } else {
+      wsl::LogRecord fetched;
+      if (FetchRecord(data_, source_lock_, record, fetched) && channel < fetched.values.size())
+        value = fetched.values[channel].value;
+    }
+    values[i] = value;
+  }
+  return wsl::kStatusOk;
+}
+
 }  // namespace ISSystem

@@ -151,6 +151,10 @@ class CISLogFile : public CISLogFileDataAndCfg {
   wsl::LogStatus GetChannelHeader(std::uint16_t index, wsl::ChannelHeader &header) const;
   wsl::LogStatus GetRecordTime(std::uint32_t record, wsl::SystemTime &time) const;
   wsl::LogStatus GetRecordValue(std::uint32_t record, std::uint16_t channel, wsl::RecordValue &value) const;
+  // Bulk forms of the two above, one lock for a run of records starting at
+  // `first`: see LogReader.
+  wsl::LogStatus GetRecordSeconds(std::uint32_t first, std::span<std::int64_t> seconds) const;
+  wsl::LogStatus GetChannelValues(std::uint16_t channel, std::uint32_t first, std::span<double> values) const;
 
  private:
   wsl::LogStatus LoadLocked(const std::u16string &path, int mode);

@@ -89,4 +89,13 @@ LogStatus LogReader::GetRecordValue(std::uint32_t record, std::uint16_t channel,
   return log_ ? log_->GetRecordValue(record, channel, value) : kStatusNoLogObject;
 }
 
+LogStatus LogReader::GetRecordSeconds(std::uint32_t first, std::span<std::int64_t> seconds) const {
+  return log_ ? log_->GetRecordSeconds(first, seconds) : kStatusNoLogObject;
+}
+
+LogStatus LogReader::GetChannelValues(std::uint16_t channel, std::uint32_t first,
+                                      std::span<double> values) const {
+  return log_ ? log_->GetChannelValues(channel, first, values) : kStatusNoLogObject;
+}
+
 }  // namespace wsl

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "data_records.h"
@@ -117,6 +118,15 @@ class LogReader {
   // A record holding fewer values than the channel count gives 0.0 and
   // status 0 for the missing ones.
   LogStatus GetRecordValue(std::uint32_t record, std::uint16_t channel, RecordValue &value) const;
+
+  // Bulk forms of the two above for a run of records from `first`, one
+  // call per run instead of one per value: the times as whole seconds
+  // since 1970-01-01 UTC (GetRecordTime's time with its milliseconds
+  // dropped), and one channel's values widened to double (0.0 where
+  // GetRecordValue gives 0.0). kStatusOutOfRange, nothing written, when
+  // the run passes the record count or the channel is not in the log.
+  LogStatus GetRecordSeconds(std::uint32_t first, std::span<std::int64_t> seconds) const;
+  LogStatus GetChannelValues(std::uint16_t channel, std::uint32_t first, std::span<double> values) const;
 
  private:
   std::unique_ptr<ISSystem::CISLogFile> log_;

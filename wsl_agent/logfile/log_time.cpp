@@ -33,6 +33,11 @@ std::uint64_t LogTimeToFileTime(LogTime time) {
 
 SystemTime LogTimeToSystemTime(LogTime time) { return FileTimeToSystemTime(Clamp(LogTimeToFileTime(time))); }
 
+std::int64_t LogTimeToUnixSeconds(LogTime time) {
+  return static_cast<std::int64_t>(Clamp(LogTimeToFileTime(time)) / kTicksPerSecond) -
+         limn::kSeconds1601To1970;
+}
+
 LogTime SystemTimeToLogTime(const SystemTime& time) {
   std::uint64_t filetime = 0;
   if (!SystemTimeToFileTime(time, filetime)) return LogTime{};

@@ -36,6 +36,9 @@ bool SystemTimeToFileTime(const SystemTime& time, std::uint64_t& filetime);
 std::uint64_t LogTimeToFileTime(LogTime time);
 // LogTime to calendar time (UTC), rounded and clamped.
 SystemTime LogTimeToSystemTime(LogTime time);
+// The whole seconds since 1970-01-01 00:00:00 UTC of LogTimeToSystemTime(time)
+// (its milliseconds dropped), without building the calendar record.
+std::int64_t LogTimeToUnixSeconds(LogTime time);
 // Calendar time (UTC) to LogTime: clamped first; an invalid record counts as
 // the lower bound (seconds 0, fraction 0).
 LogTime SystemTimeToLogTime(const SystemTime& time);

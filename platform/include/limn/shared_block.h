@@ -48,6 +48,15 @@ class SharedBlock {
   // (ENOENT: no such block).
   static int remove_left(const std::string& name);
 
+  // Copies between the block and memory of this process through the
+  // kernel, not the view: each page of a fresh view costs the process that
+  // touches it a fault and a first access (on a VM about 7 us a page, some
+  // 35 ms for a 20 MB block), the kernel's copy does not. 0, or EINVAL for
+  // a range beyond the block, or the errno value of the failing call.
+  // They work after unmap() too.
+  int read_at(std::size_t offset, void* out, std::size_t size) const;
+  int write_at(std::size_t offset, const void* data, std::size_t size) const;
+
   // Drops the view; a creator keeps the name alive until it is destroyed,
   // so a reader can still open the block.
   void unmap() noexcept;
@@ -67,6 +76,7 @@ class SharedBlock {
   std::size_t size_ = 0;
   bool creator_ = false;
   int slot_ = -1;  // the creator's entry among the names to remove at a signal
+  int fd_ = -1;    // the block's descriptor, for read_at and write_at
 };
 
 // The object name the POSIX layer uses for a block name ("/" + name).

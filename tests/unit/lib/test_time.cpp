@@ -12,6 +12,7 @@
 
 #include "limn/calendar_time.h"
 #include "trk.h"
+#include "trk_time.h"
 
 namespace {
 
@@ -85,6 +86,23 @@ TEST_F(TimeTest, SystemTimeUsesStandardBiasOnly) {
   // Milliseconds are dropped.
   trk_systemtime ms{1970, 1, 4, 1, 0, 0, 1, 999};
   EXPECT_NEAR(systemtime2matlab(&ms), 719529.0 + 1.0 / 86400, 1e-9);
+}
+
+// The per-record form of a large import: the very same double as the
+// calendar record's, in any zone.
+TEST_F(TimeTest, SecondsGiveTheDateOfTheirCalendarTime) {
+  const trk_systemtime times[] = {{1970, 1, 4, 1, 0, 0, 0, 0},
+                                  {2014, 7, 2, 1, 12, 0, 0, 999},
+                                  {2019, 12, 2, 31, 23, 59, 59, 500},
+                                  {2020, 1, 3, 1, 0, 0, 0, 0}};
+  for (const trk_systemtime &st : times) {
+    for (long bias : {0L, -3600L, 18000L, -34200L}) {
+      SCOPED_TRACE(std::to_string(st.wYear) + "-" + std::to_string(st.wMonth) + ", bias " +
+                   std::to_string(bias));
+      EXPECT_EQ(trk::seconds2matlab(limn::seconds_of(st), bias), trk::systemtime2matlab(&st, bias));
+    }
+  }
+  EXPECT_DOUBLE_EQ(trk::seconds2matlab(0, -3600), 719529.0 + 1.0 / 24);
 }
 
 TEST_F(TimeTest, SystemTimeRejectsInvalidFields) {
