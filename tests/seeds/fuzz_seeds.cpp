@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    for (auto corpora :
-           {IdcCorpora, LineCorpora, ProxyCorpora, TransferCorpora, WslCorpora, WslTextCorpora, WslImportCorpora}) {
+    for (auto corpora : {IdcCorpora, LineCorpora, ProxyCorpora, TransferCorpora, WslCorpora, WslTextCorpora,
+                         WslImportCorpora}) {
       for (const Corpus& corpus : corpora()) WriteCorpus(argv[1], corpus);
     }
   } catch (const std::exception& e) {
