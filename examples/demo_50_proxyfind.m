@@ -1,6 +1,8 @@
 % proxyfind: the proxy this network prescribes, or why there is none.
 % Without a proxy auto-configuration script on the network (the usual case
-% at home or in a container) the answer is no proxy and the reason.
+% at home or in a container) the answer is no proxy and the reason. The
+% network facts the module also exports (addresses, gateways, name servers)
+% have C linkage for programs that load it; Octave reaches only proxyfind.
 [proxy, msg] = proxyfind();
 if ~isempty(proxy)
   printf('proxyfind() = ''%s'': the network''s script names this proxy\n', proxy);
@@ -11,7 +13,6 @@ elseif ~isempty(msg)
 else
   error('demo:proxyfind', 'proxyfind gave neither a proxy nor a reason');
 end
-% The network facts the module exports (addresses, gateways, name servers)
-% have C linkage for programs that load it; Octave reaches only proxyfind.
+% An input is refused: the reason comes in msg, no Octave error is raised.
 [proxy, msg] = proxyfind('www.example.com');
 printf('proxyfind(''www.example.com'') = ''%s'' (%s)\n', proxy, msg);

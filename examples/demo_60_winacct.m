@@ -45,12 +45,12 @@ unwind_protect
     error('demo:winacct', 'the second open should have failed');
   end
   [reader, msg] = winacct('open_file', file, 'rb', 64);
-  printf('a second open for reading = %d%s\n', reader, msg);
+  printf('a second open for reading = %d %s\n', reader, msg);
   winacct('close_file', reader);
-  msg = winacct('close_file', held);
+  winacct('close_file', held);
   held = -1;
   [writer, msg] = winacct('open_file', file, 'r+b', 64);
-  printf('after close_file, an open for writing = %d%s\n', writer, msg);
+  printf('after close_file, an open for writing = %d %s\n', writer, msg);
   winacct('close_file', writer);
   if reader < 0 || writer < 0
     error('demo:winacct', 'an open that should work failed');
