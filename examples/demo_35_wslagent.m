@@ -1,4 +1,4 @@
-% The WSL agent in its test mode on a one-day Level TROLL log.
+% wslagent32, wslimport's agent, in its test mode: its reply lines for that log.
 % Runs wslagent32 as a user would, gives it the file name and reads its reply
 % lines; its prompt on standard error is kept for a failure report.
 agent = fullfile(fileparts(which('countlines')), 'wslagent32');
@@ -32,21 +32,21 @@ end
 
 % Lines 03-05, 10 and 11 carry doubles as 16 hex digits (little-endian).
 hexdouble = @(h) typecast(uint8(hex2dec(reshape(h, 2, [])')), 'double');
+% Lines 10 and 11 (first and last record) carry doubles as 16 hex digits
+% (little-endian); the other device lines are counted only.
+hexdouble = @(h) typecast(uint8(hex2dec(reshape(h, 2, [])')), 'double');
 printf('wslagent32 on sample.wsl (TZ=%s):\n', zone);
-for k = find(strncmp(lines, 'DEVICE_INFO ', 12))
-  line = lines{k};
-  field = str2double(line(13:14));
-  value = line(16:end);
-  switch field
-    case {3, 4, 5}
-      printf('  %s  (%g)\n', line, hexdouble(value));
-    case {10, 11}
-      printf('  %s  (%s)\n', line, datestr(hexdouble(value), 'yyyy-mm-dd HH:MM'));
-    otherwise
+device = lines(strncmp(lines, 'DEVICE_INFO ', 12));
+for k = 1:numel(device)
+  line = device{k};
+  switch str2double(line(13:14))
+    case {0, 1}
       printf('  %s\n', line);
+    case {10, 11}
+      printf('  %s  (%s)\n', line, datestr(hexdouble(line(16:end)), 'yyyy-mm-dd HH:MM'));
   end
 end
-printf('  %d UNIT_INFO lines\n', nnz(strncmp(lines, 'UNIT_INFO ', 10)));
+printf('  %d DEVICE_INFO lines, %d UNIT_INFO lines\n', numel(device), nnz(strncmp(lines, 'UNIT_INFO ', 10)));
 data = lines(strncmp(lines, 'DATA ', 5));
 if isempty(data)
   error('demo:wsl', 'wslagent32 sent no DATA line:\n%s', out);

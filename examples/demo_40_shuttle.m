@@ -1,4 +1,4 @@
-% A background download over file:// with shuttle, its progress as a bar.
+% shuttle: a background download over file://, its progress as a console bar.
 % The transfer runs in the agent shuttle64 while Octave polls its progress
 % from the shared request table (a local copy is quick: the bar fills in a
 % few polls).

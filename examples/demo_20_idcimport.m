@@ -1,4 +1,4 @@
-% Importing a Keller IDC logger file and plotting its measured series.
+% idcimport: a Keller IDC logger file, its measured series plotted to a PNG.
 [data, info, msg] = idcimport('sample.idc', pwd);
 if ~isempty(msg)
   printf('idcimport message: %s\n', msg);
@@ -18,28 +18,10 @@ for u = info.units
          min(data(sel, 3)), max(data(sel, 3)));
 end
 
-% Off-screen drawing: one panel per channel over time.
-warning('off', 'Octave:gnuplot-graphics');
-graphics_toolkit('gnuplot');
-fig = figure('visible', 'off');
-n = numel(info.units);
-for k = 1:n
-  u = info.units(k);
+% One panel per channel over time.
+series = struct('time', {}, 'value', {}, 'label', {});
+for u = info.units
   sel = data(:, 2) == u.channel;
-  subplot(n, 1, k);
-  plot(data(sel, 1) - data(1, 1), data(sel, 3));
-  ylabel(u.text);
-  grid on;
+  series(end + 1) = struct('time', data(sel, 1), 'value', data(sel, 3), 'label', u.text);
 end
-xlabel(sprintf('days since %s', datestr(data(1, 1), 'yyyy-mm-dd HH:MM')));
-subplot(n, 1, 1);
-title(sprintf('%s, serial %d', info.device_id, info.serial_no));
-% scripts/demo.sh names a folder of its own; run alone, the temporary folder.
-folder = getenv('LIMN_DEMO_OUT');
-if isempty(folder)
-  folder = tempdir();
-end
-png = fullfile(folder, 'limnotrace_idc_demo.png');
-print(fig, png, '-dpng', '-r80');
-close(fig);
-printf('plot written to %s\n', png);
+limn_plot_series('limnotrace_idc_demo.png', sprintf('%s, serial %d', info.device_id, info.serial_no), '', series);
