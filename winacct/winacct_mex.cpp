@@ -178,11 +178,38 @@ int read_rights_inputs(const char* path, const mxArray* rights_arg, const mxArra
 
 // ---- cells built in two passes -------------------------------------------
 
+// The enumerations hand out one item per call of a callback: a first pass
+// counts the items, a second fills a cell of that size. An item more in the
+// second pass (one made in between) finds the cell full and is left out.
 struct NameCell {
   mxArray* cell = nullptr;
   size_t next = 0;
   mwSize count = 0;
 };
+
+template <typename Cell>
+bool full(const Cell* c) {
+  return c->next >= mxGetNumberOfElements(c->cell);
+}
+
+template <typename Cell>
+void append(Cell* c, mxArray* item) {
+  mxSetCell(c->cell, static_cast<mwIndex>(c->next++), item);
+}
+
+// `pass(false)` counts into c.count, `pass(true)` fills c.cell; a pass that
+// fails gives the empty text.
+template <typename Cell, typename Pass>
+mxArray* two_pass_cell(Cell& c, Pass pass) {
+  if (pass(false) != 0) return empty_text();
+  c.cell = mxCreateCellMatrix(c.count, 1);
+  if (!c.cell) return empty_text();
+  if (pass(true) != 0) {
+    mxDestroyArray(c.cell);
+    return empty_text();
+  }
+  return c.cell;
+}
 
 int count_name(void* context, const char*) {
   ++static_cast<NameCell*>(context)->count;
@@ -191,8 +218,7 @@ int count_name(void* context, const char*) {
 
 int store_name(void* context, const char* name) {
   auto* c = static_cast<NameCell*>(context);
-  if (c->next >= mxGetNumberOfElements(c->cell)) return 0;
-  mxSetCell(c->cell, static_cast<mwIndex>(c->next++), mxCreateString(name));
+  if (!full(c)) append(c, mxCreateString(name));
   return 0;
 }
 
@@ -200,14 +226,7 @@ using NameEnum = int (*)(const char*, void*, winacct_name_fn);
 
 mxArray* names_cell(NameEnum enumerate, const char* key) {
   NameCell c;
-  if (enumerate(key, &c, count_name) != 0) return empty_text();
-  c.cell = mxCreateCellMatrix(c.count, 1);
-  if (!c.cell) return empty_text();
-  if (enumerate(key, &c, store_name) != 0) {
-    mxDestroyArray(c.cell);
-    return empty_text();
-  }
-  return c.cell;
+  return two_pass_cell(c, [&](bool store) { return enumerate(key, &c, store ? store_name : count_name); });
 }
 
 struct StructCell {
@@ -226,7 +245,7 @@ int store_access(void* context, const char*, const char* account, const char* ty
                  uint32_t mask, uint32_t inheritance) {
   static const char* kFields[] = {"account", "account_type", "access_mode", "permissions", "inheritance"};
   auto* c = static_cast<StructCell*>(context);
-  if (c->next >= mxGetNumberOfElements(c->cell)) return 0;
+  if (full(c)) return 0;
   mxArray* s = mxCreateStructMatrix(1, 1, 5, kFields);
   mxArray* rights = flags_structure(winacct::rights_of(c->folder), mask);
   mxArray* inherit = flags_structure(winacct::inheritance_fields(), inheritance);
@@ -239,21 +258,17 @@ int store_access(void* context, const char*, const char* account, const char* ty
   insert_string_field(s, 0, 2, mode);
   mxSetFieldByNumber(s, 0, 3, rights);
   mxSetFieldByNumber(s, 0, 4, inherit);
-  mxSetCell(c->cell, static_cast<mwIndex>(c->next++), s);
+  append(c, s);
   return 0;
 }
 
 mxArray* permissions_cell(const char* path) {
   StructCell c;
-  if (get_file_access(path, &c, count_access) != 0) return empty_text();
-  c.folder = has_type(path, TRK_TYPE_DIR) != 0;
-  c.cell = mxCreateCellMatrix(c.count, 1);
-  if (!c.cell) return empty_text();
-  if (get_file_access(path, &c, store_access) != 0) {
-    mxDestroyArray(c.cell);
-    return empty_text();
-  }
-  return c.cell;
+  return two_pass_cell(c, [&](bool store) {
+    if (!store) return get_file_access(path, &c, count_access);
+    c.folder = has_type(path, TRK_TYPE_DIR) != 0;
+    return get_file_access(path, &c, store_access);
+  });
 }
 
 int count_open(void* context, const char*, const char*, const char*, int) {
@@ -264,7 +279,7 @@ int count_open(void* context, const char*, const char*, const char*, int) {
 int store_open(void* context, const char* path, const char* user, const char* permissions, int locks) {
   static const char* kFields[] = {"file", "user", "permissions", "locks"};
   auto* c = static_cast<StructCell*>(context);
-  if (c->next >= mxGetNumberOfElements(c->cell)) return 0;
+  if (full(c)) return 0;
   mxArray* s = mxCreateStructMatrix(1, 1, 4, kFields);
   if (!s) {
     str_cpy(err_msg, "calloc() failed.", MAX_STRLEN);
@@ -274,23 +289,18 @@ int store_open(void* context, const char* path, const char* user, const char* pe
   insert_string_field(s, 0, 1, user);
   insert_string_field(s, 0, 2, permissions);
   insert_num_field(s, 0, 3, locks);
-  mxSetCell(c->cell, static_cast<mwIndex>(c->next++), s);
+  append(c, s);
   return 0;
 }
 
 mxArray* open_files_cell(const char* server, const char* base) {
   StructCell c;
   char path[MAX_STRLEN + 1];
-  str_cpy(path, base, MAX_STRLEN);
-  if (get_open_files(server, path, &c, count_open) != 0) return empty_text();
-  c.cell = mxCreateCellMatrix(c.count, 1);
-  if (!c.cell) return empty_text();
-  str_cpy(path, base, MAX_STRLEN);
-  if (get_open_files(server, path, &c, store_open) != 0) {
-    mxDestroyArray(c.cell);
-    return empty_text();
-  }
-  return c.cell;
+  return two_pass_cell(c, [&](bool store) {
+    // The call trims the path it is given: each pass starts from the base.
+    str_cpy(path, base, MAX_STRLEN);
+    return get_open_files(server, path, &c, store ? store_open : count_open);
+  });
 }
 
 mxArray* location(const char* path) {
