@@ -12,18 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include "command_output.h"
 #include "proxyfind.h"
 
 namespace {
 
-std::string command_output(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return {};
-  std::string out;
-  std::array<char, 4096> chunk{};
-  while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe.get())) out.append(chunk.data(), n);
-  return out;
-}
+using limn_test::command_output;
 
 std::multiset<std::string> words(const std::string& text) {
   std::istringstream in(text);
