@@ -8,10 +8,7 @@ build=$(realpath "${1:-build}")
 size=${SHUTTLE_BENCH_BYTES:-1073741824}
 rounds=${SHUTTLE_BENCH_ROUNDS:-2}
 source "$(dirname "$0")/shuttle_common.sh"
-bench_need_build_and_curl
-bench_make_work
-bench_start_server nginx nginx_loopback.sh
-mkdir -p "$work/curl" "$work/shuttle"
+bench_prepare nginx nginx_loopback.sh
 # Sparse: made at once; one read puts it in the page cache.
 truncate -s "$size" "$work/server/www/big.bin"
 cat "$work/server/www/big.bin" > /dev/null
@@ -31,14 +28,7 @@ shuttle_once() {
     s = shuttle('option', 'hostport', $port);
     s = shuttle('option', 'hostdir', '/');
     s = shuttle('option', 'localdir', '$work/shuttle/');
-    t = tic;
-    [status, msg] = shuttle('download', 'big.bin');
-    while status == 0 || status == 4
-      pause(0.002);
-      [status, progress, msg] = shuttle('progress', 'big.bin');
-    end
-    seconds = toc(t);
-    s = shuttle('finished', '');
+$(bench_polled_download big.bin)
     if status ~= 3 || progress ~= 100
       fprintf(stderr, 'shuttle: status %d, %d %%: %s\n', status, progress, msg);
       exit(1);

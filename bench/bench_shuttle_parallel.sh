@@ -10,10 +10,7 @@ count=32
 size=${SHUTTLE_BENCH_PARALLEL_BYTES:-67108864}
 rounds=${SHUTTLE_BENCH_ROUNDS:-2}
 source "$(dirname "$0")/shuttle_common.sh"
-bench_need_build_and_curl
-bench_make_work
-bench_start_server nginx nginx_loopback.sh
-mkdir -p "$work/curl" "$work/shuttle"
+bench_prepare nginx nginx_loopback.sh
 for i in $(seq -w 1 $count); do
   truncate -s "$size" "$work/server/www/part$i.bin"
 done

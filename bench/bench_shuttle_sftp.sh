@@ -7,10 +7,8 @@ build=$(realpath "${1:-build}")
 size=${SHUTTLE_BENCH_SFTP_BYTES:-1073741824}
 rounds=${SHUTTLE_BENCH_ROUNDS:-2}
 source "$(dirname "$0")/shuttle_common.sh"
-bench_need_build_and_curl
-bench_make_work
-bench_start_server sshd servers_loopback.sh sshd
-mkdir -p "$work/curl" "$work/shuttle" "$work/home/.ssh"
+bench_prepare sshd servers_loopback.sh sshd
+mkdir -p "$work/home/.ssh"
 user=$(id -un)
 ssh-keygen -q -t ed25519 -N '' -f "$work/key"
 cp "$work/key.pub" "$work/server/authorized_keys/$user"
@@ -32,14 +30,7 @@ shuttle_once() {
     for i = 1:rows(opts)
       s = shuttle('option', opts{i, :});
     end
-    t = tic;
-    [status, msg] = shuttle('download', 'big.bin');
-    while status == 0 || status == 4
-      pause(0.002);
-      [status, progress, msg] = shuttle('progress', 'big.bin');
-    end
-    seconds = toc(t);
-    s = shuttle('finished', '');
+$(bench_polled_download big.bin)
     if status ~= 3
       fprintf(stderr, 'shuttle: status %d: %s\n', status, msg);
       exit(1);

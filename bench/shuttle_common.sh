@@ -47,6 +47,32 @@ bench_start_server() {
   [ "$rc" = 0 ] || { cat "$work/$name.err" >&2; exit 1; }
 }
 
+# bench_prepare <name> <helper in tests/support> [server kind]: the checks,
+# the throw-away folder with curl/ and shuttle/ for the downloads, and the
+# server.
+bench_prepare() {
+  bench_need_build_and_curl
+  bench_make_work
+  bench_start_server "$@"
+  mkdir -p "$work/curl" "$work/shuttle"
+}
+
+# Octave code that downloads the file named `$1` with the options set
+# before it and polls its progress every 2 ms until it has ended; it leaves
+# status, progress, msg and the seconds from the request to that poll.
+bench_polled_download() {
+  cat << EOF
+    t = tic;
+    [status, msg] = shuttle('download', '$1');
+    while status == 0 || status == 4
+      pause(0.002);
+      [status, progress, msg] = shuttle('progress', '$1');
+    end
+    seconds = toc(t);
+    s = shuttle('finished', '');
+EOF
+}
+
 # Octave code with the build's modules on the path; octave-cli's complaint
 # at exit about an exception it ignores is dropped.
 bench_octave() {
