@@ -20,14 +20,7 @@
 namespace {
 
 using limn_test::command_output;
-
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  std::string w;
-  while (in >> w) out.push_back(w);
-  return out;
-}
+using limn_test::words;
 
 TEST(Accounts, RootByNameAndById) {
   const auto by_name = limn::find_user("root");

@@ -19,11 +19,10 @@ namespace {
 
 using limn_test::command_output;
 
+// The words in any order.
 std::multiset<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::multiset<std::string> out;
-  for (std::string w; in >> w;) out.insert(w);
-  return out;
+  const std::vector<std::string> list = limn_test::words(text);
+  return {list.begin(), list.end()};
 }
 
 // Runs `call` and returns what it printed.
