@@ -112,14 +112,24 @@ mxArray* empty_text() { return mxCreateString(""); }
 
 // ---- structures ----------------------------------------------------------
 
+// A 1x1 structure with these fields; null, with the reason in err_msg, when
+// there is no memory.
+mxArray* new_structure(int count, const char** names) {
+  mxArray* s = mxCreateStructMatrix(1, 1, count, names);
+  if (!s) str_cpy(err_msg, "calloc() failed.", MAX_STRLEN);
+  return s;
+}
+
+template <std::size_t N>
+mxArray* new_structure(const char* (&names)[N]) {
+  return new_structure(static_cast<int>(N), names);
+}
+
 mxArray* flags_structure(std::span<const winacct::RightField> fields, uint32_t mask) {
   std::vector<const char*> names;
   for (const auto& f : fields) names.push_back(f.name);
-  mxArray* s = mxCreateStructMatrix(1, 1, static_cast<int>(names.size()), names.data());
-  if (!s) {
-    str_cpy(err_msg, "calloc() failed.", MAX_STRLEN);
-    return nullptr;
-  }
+  mxArray* s = new_structure(static_cast<int>(names.size()), names.data());
+  if (!s) return nullptr;
   for (size_t i = 0; i < fields.size(); ++i)
     insert_bool_field(s, 0, static_cast<int>(i), (mask & fields[i].bit) != 0);
   return s;
@@ -246,13 +256,10 @@ int store_access(void* context, const char*, const char* account, const char* ty
   static const char* kFields[] = {"account", "account_type", "access_mode", "permissions", "inheritance"};
   auto* c = static_cast<StructCell*>(context);
   if (full(c)) return 0;
-  mxArray* s = mxCreateStructMatrix(1, 1, 5, kFields);
+  mxArray* s = new_structure(kFields);
   mxArray* rights = flags_structure(winacct::rights_of(c->folder), mask);
   mxArray* inherit = flags_structure(winacct::inheritance_fields(), inheritance);
-  if (!s || !rights || !inherit) {
-    str_cpy(err_msg, "calloc() failed.", MAX_STRLEN);
-    return -1;
-  }
+  if (!s || !rights || !inherit) return -1;
   insert_string_field(s, 0, 0, account);
   insert_string_field(s, 0, 1, type);
   insert_string_field(s, 0, 2, mode);
@@ -280,11 +287,8 @@ int store_open(void* context, const char* path, const char* user, const char* pe
   static const char* kFields[] = {"file", "user", "permissions", "locks"};
   auto* c = static_cast<StructCell*>(context);
   if (full(c)) return 0;
-  mxArray* s = mxCreateStructMatrix(1, 1, 4, kFields);
-  if (!s) {
-    str_cpy(err_msg, "calloc() failed.", MAX_STRLEN);
-    return -1;
-  }
+  mxArray* s = new_structure(kFields);
+  if (!s) return -1;
   insert_string_field(s, 0, 0, path);
   insert_string_field(s, 0, 1, user);
   insert_string_field(s, 0, 2, permissions);
@@ -309,11 +313,8 @@ mxArray* location(const char* path) {
   char kind[25];
   str_cpy(work, path, MAX_STRLEN);
   locate_file(work, server, share, file_name, kind);
-  mxArray* s = mxCreateStructMatrix(1, 1, 4, kFields);
-  if (!s) {
-    str_cpy(err_msg, "calloc() failed.", MAX_STRLEN);
-    return empty_text();
-  }
+  mxArray* s = new_structure(kFields);
+  if (!s) return empty_text();
   insert_string_field(s, 0, 0, kind);
   insert_string_field(s, 0, 1, server);
   insert_string_field(s, 0, 2, share);
