@@ -288,11 +288,11 @@ TEST(Shuttle64, SlotsClearedWhileRunningAreReusedOnlyAfterTheirThreadEnded) {
 
 // Starts "held" from the scripted server on `port` into `dst` and waits
 // until half its body has arrived; the server holds the rest.
-void start_held_download(Agent& agent, int port, const fs::path& dst, int& slot) {
+void start_held_download(Agent& agent, int port, const fs::path& dst) {
   fs::create_directories(dst);
   agent.HttpOptions(port, dst.string());
   EXPECT_EQ(agent.Ask("DOWNLOAD \\held\\"), status_reply(kRunning, 0));
-  slot = agent.Find("held");
+  const int slot = agent.Find("held");
   ASSERT_GE(slot, 0);
   ASSERT_TRUE(wait_for([&] { return load_progress(agent.Slot(slot)) >= 50; }));
 }
@@ -303,8 +303,7 @@ TEST(Shuttle64, LeavesAtEndOfInputStoppingItsTransfers) {
   Agent agent;
   ScriptedServer server(pattern(500000));
   const fs::path dst = agent.folder.path() / "dst";
-  int i = -1;
-  ASSERT_NO_FATAL_FAILURE(start_held_download(agent, server.port(), dst, i));
+  ASSERT_NO_FATAL_FAILURE(start_held_download(agent, server.port(), dst));
   // Half the body has arrived: the temporary file exists.
   EXPECT_TRUE(leftovers(dst).empty()) << "no name while it is written";
   const std::vector<fs::path> temps = open_temps(agent.link.pid(), dst);
@@ -324,8 +323,7 @@ TEST(Shuttle64, EndsByAKillSignalAfterItsLastWord) {
   Agent agent;
   ScriptedServer server(pattern(500000));
   const fs::path dst = agent.folder.path() / "dst";
-  int i = -1;
-  ASSERT_NO_FATAL_FAILURE(start_held_download(agent, server.port(), dst, i));
+  ASSERT_NO_FATAL_FAILURE(start_held_download(agent, server.port(), dst));
   ASSERT_EQ(::kill(agent.link.pid(), SIGTERM), 0);
   ASSERT_TRUE(wait_for([&] { return agent.link.poll().ended(); }));
   const limn::AgentStatus ended = agent.link.poll();
