@@ -6,6 +6,7 @@
 #include "limn/net_adapters.h"
 #include "limn/posix_acl.h"
 #include "limn/system_info.h"
+#include "rights.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -97,42 +98,11 @@ SidPtr domain_of(const trk_sid* account) {
   return domain;
 }
 
-struct RightWord {
-  uint32_t bit;
-  const char* word;
-};
-
-// The access-mask bits of files and folders and the words that name them,
-// in the order they are printed.
-constexpr RightWord kGenericWords[] = {
-    {0x80000000u, "READ,"}, {0x40000000u, "WRITE,"}, {0x20000000u, "EXECUTE,"}, {0x10000000u, "ALL,"}};
-constexpr RightWord kFileWords[] = {{0x20, "execute file,"},      {0x1, "read data,"},
-                                    {0x80, "read attributes,"},   {0x8, "read ext. attributes,"},
-                                    {0x2, "write data,"},         {0x4, "append data,"},
-                                    {0x100, "write attributes,"}, {0x10, "write ext. attributes,"}};
-constexpr RightWord kFolderWords[] = {{0x20, "traverse folder,"},   {0x1, "list folder,"},
-                                      {0x80, "read attributes,"},   {0x8, "read ext. attributes,"},
-                                      {0x2, "create files,"},       {0x4, "create subfolders,"},
-                                      {0x100, "write attributes,"}, {0x10, "write ext. attributes,"},
-                                      {0x40, "delete subfolders,"}};
-constexpr RightWord kCommonWords[] = {{0x10000, "delete,"},
-                                      {0x20000, "read permissions,"},
-                                      {0x40000, "change permissions,"},
-                                      {0x80000, "take ownership,"}};
-
-template <size_t N>
-void print_words(const RightWord (&words)[N], uint32_t mask) {
-  for (const auto& w : words)
-    if (mask & w.bit) out("%s ", w.word);
-}
-
+// The rights in the mask, named as the accounts module's table names them
+// for the checker.
 void print_rights(uint32_t mask, bool folder) {
-  print_words(kGenericWords, mask);
-  if (folder)
-    print_words(kFolderWords, mask);
-  else
-    print_words(kFileWords, mask);
-  print_words(kCommonWords, mask);
+  for (const auto& right : winacct::rights_of(folder))
+    if (mask & right.bit) out("%s, ", right.word);
 }
 
 std::string full_name(const std::string& user) {
@@ -162,22 +132,6 @@ void print_members(const char* name, int well_known_type, int code, const char* 
   out("The following accounts are members of the %s group: \n", name);
   for (const auto& member : limn::group_member_names(*group)) out("\t%s\n", shown(member).c_str());
   out("\n");
-}
-
-// Access-mask bits the POSIX permissions stand for, by the accounts
-// module's table: r reads data, attributes and the permissions; w writes
-// data and attributes; x executes or traverses; all three are generic all;
-// w and x on a folder delete its entries; the owner changes the permissions
-// and the attributes.
-uint32_t rights_mask(unsigned perms, bool folder, bool owner) {
-  uint32_t mask = 0;
-  if (perms & acl::kRead) mask |= 0x80000000u | 0x1 | 0x8 | 0x80 | 0x20000;
-  if (perms & acl::kWrite) mask |= 0x40000000u | 0x2 | 0x4 | 0x10 | 0x100;
-  if (perms & acl::kExecute) mask |= 0x20000000u | 0x20;
-  if ((perms & acl::kAll) == acl::kAll) mask |= 0x10000000u;
-  if (folder && (perms & acl::kWrite) && (perms & acl::kExecute)) mask |= 0x40;
-  if (owner) mask |= 0x40000 | 0x100;
-  return mask;
 }
 
 // Deleting a path is a right on its folder: write and search there.
@@ -257,7 +211,8 @@ void print_entry(const acl::Entry& e, const PathAcl& p) {
   if (mask && e.tag != acl::Tag::owner && e.tag != acl::Tag::other) perms &= mask->perms;
   out("%s%s", known ? type : "Unknown account: ", name.c_str());
   out("\tGrant ");
-  print_rights(rights_mask(perms, p.file.is_folder, e.tag == acl::Tag::owner), p.file.is_folder);
+  print_rights(winacct::posix_to_mask(perms, p.file.is_folder, e.tag == acl::Tag::owner, false),
+               p.file.is_folder);
   out("\n");
 }
 
@@ -289,9 +244,9 @@ void print_effective(const std::string& path, const std::string& account, std::o
   out("Account %s has the following permissions on ", shown(account).c_str());
   out("%s", kind_word(p->file, false));
   out(" %s: \n", shown(path).c_str());
-  uint32_t mask = rights_mask(perms, p->file.is_folder, uid && *uid == p->file.uid);
-  if (may_delete(path, uid, groups)) mask |= 0x10000;
-  print_rights(mask, p->file.is_folder);
+  const bool owner = uid && *uid == p->file.uid;
+  print_rights(winacct::posix_to_mask(perms, p->file.is_folder, owner, may_delete(path, uid, groups)),
+               p->file.is_folder);
   out("\n\n");
 }
 

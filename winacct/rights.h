@@ -9,8 +9,9 @@
 namespace winacct {
 
 struct RightField {
-  const char* name;
+  const char* name;  // the field of the module's structures
   std::uint32_t bit;
+  const char* word = nullptr;  // how the Windows checker prints the right
 };
 
 // The fields of a file's and of a folder's rights structure, in their order.

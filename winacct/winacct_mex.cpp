@@ -112,14 +112,24 @@ mxArray* empty_text() { return mxCreateString(""); }
 
 // ---- structures ----------------------------------------------------------
 
+// A 1x1 structure with these fields; null, with the reason in err_msg, when
+// there is no memory.
+mxArray* new_structure(int count, const char** names) {
+  mxArray* s = mxCreateStructMatrix(1, 1, count, names);
+  if (!s) str_cpy(err_msg, "calloc() failed.", MAX_STRLEN);
+  return s;
+}
+
+template <std::size_t N>
+mxArray* new_structure(const char* (&names)[N]) {
+  return new_structure(static_cast<int>(N), names);
+}
+
 mxArray* flags_structure(std::span<const winacct::RightField> fields, uint32_t mask) {
   std::vector<const char*> names;
   for (const auto& f : fields) names.push_back(f.name);
-  mxArray* s = mxCreateStructMatrix(1, 1, static_cast<int>(names.size()), names.data());
-  if (!s) {
-    str_cpy(err_msg, "calloc() failed.", MAX_STRLEN);
-    return nullptr;
-  }
+  mxArray* s = new_structure(static_cast<int>(names.size()), names.data());
+  if (!s) return nullptr;
   for (size_t i = 0; i < fields.size(); ++i)
     insert_bool_field(s, 0, static_cast<int>(i), (mask & fields[i].bit) != 0);
   return s;
@@ -178,11 +188,38 @@ int read_rights_inputs(const char* path, const mxArray* rights_arg, const mxArra
 
 // ---- cells built in two passes -------------------------------------------
 
+// The enumerations hand out one item per call of a callback: a first pass
+// counts the items, a second fills a cell of that size. An item more in the
+// second pass (one made in between) finds the cell full and is left out.
 struct NameCell {
   mxArray* cell = nullptr;
   size_t next = 0;
   mwSize count = 0;
 };
+
+template <typename Cell>
+bool full(const Cell* c) {
+  return c->next >= mxGetNumberOfElements(c->cell);
+}
+
+template <typename Cell>
+void append(Cell* c, mxArray* item) {
+  mxSetCell(c->cell, static_cast<mwIndex>(c->next++), item);
+}
+
+// `pass(false)` counts into c.count, `pass(true)` fills c.cell; a pass that
+// fails gives the empty text.
+template <typename Cell, typename Pass>
+mxArray* two_pass_cell(Cell& c, Pass pass) {
+  if (pass(false) != 0) return empty_text();
+  c.cell = mxCreateCellMatrix(c.count, 1);
+  if (!c.cell) return empty_text();
+  if (pass(true) != 0) {
+    mxDestroyArray(c.cell);
+    return empty_text();
+  }
+  return c.cell;
+}
 
 int count_name(void* context, const char*) {
   ++static_cast<NameCell*>(context)->count;
@@ -191,8 +228,7 @@ int count_name(void* context, const char*) {
 
 int store_name(void* context, const char* name) {
   auto* c = static_cast<NameCell*>(context);
-  if (c->next >= mxGetNumberOfElements(c->cell)) return 0;
-  mxSetCell(c->cell, static_cast<mwIndex>(c->next++), mxCreateString(name));
+  if (!full(c)) append(c, mxCreateString(name));
   return 0;
 }
 
@@ -200,14 +236,7 @@ using NameEnum = int (*)(const char*, void*, winacct_name_fn);
 
 mxArray* names_cell(NameEnum enumerate, const char* key) {
   NameCell c;
-  if (enumerate(key, &c, count_name) != 0) return empty_text();
-  c.cell = mxCreateCellMatrix(c.count, 1);
-  if (!c.cell) return empty_text();
-  if (enumerate(key, &c, store_name) != 0) {
-    mxDestroyArray(c.cell);
-    return empty_text();
-  }
-  return c.cell;
+  return two_pass_cell(c, [&](bool store) { return enumerate(key, &c, store ? store_name : count_name); });
 }
 
 struct StructCell {
@@ -226,34 +255,27 @@ int store_access(void* context, const char*, const char* account, const char* ty
                  uint32_t mask, uint32_t inheritance) {
   static const char* kFields[] = {"account", "account_type", "access_mode", "permissions", "inheritance"};
   auto* c = static_cast<StructCell*>(context);
-  if (c->next >= mxGetNumberOfElements(c->cell)) return 0;
-  mxArray* s = mxCreateStructMatrix(1, 1, 5, kFields);
+  if (full(c)) return 0;
+  mxArray* s = new_structure(kFields);
   mxArray* rights = flags_structure(winacct::rights_of(c->folder), mask);
   mxArray* inherit = flags_structure(winacct::inheritance_fields(), inheritance);
-  if (!s || !rights || !inherit) {
-    str_cpy(err_msg, "calloc() failed.", MAX_STRLEN);
-    return -1;
-  }
+  if (!s || !rights || !inherit) return -1;
   insert_string_field(s, 0, 0, account);
   insert_string_field(s, 0, 1, type);
   insert_string_field(s, 0, 2, mode);
   mxSetFieldByNumber(s, 0, 3, rights);
   mxSetFieldByNumber(s, 0, 4, inherit);
-  mxSetCell(c->cell, static_cast<mwIndex>(c->next++), s);
+  append(c, s);
   return 0;
 }
 
 mxArray* permissions_cell(const char* path) {
   StructCell c;
-  if (get_file_access(path, &c, count_access) != 0) return empty_text();
-  c.folder = has_type(path, TRK_TYPE_DIR) != 0;
-  c.cell = mxCreateCellMatrix(c.count, 1);
-  if (!c.cell) return empty_text();
-  if (get_file_access(path, &c, store_access) != 0) {
-    mxDestroyArray(c.cell);
-    return empty_text();
-  }
-  return c.cell;
+  return two_pass_cell(c, [&](bool store) {
+    if (!store) return get_file_access(path, &c, count_access);
+    c.folder = has_type(path, TRK_TYPE_DIR) != 0;
+    return get_file_access(path, &c, store_access);
+  });
 }
 
 int count_open(void* context, const char*, const char*, const char*, int) {
@@ -264,33 +286,25 @@ int count_open(void* context, const char*, const char*, const char*, int) {
 int store_open(void* context, const char* path, const char* user, const char* permissions, int locks) {
   static const char* kFields[] = {"file", "user", "permissions", "locks"};
   auto* c = static_cast<StructCell*>(context);
-  if (c->next >= mxGetNumberOfElements(c->cell)) return 0;
-  mxArray* s = mxCreateStructMatrix(1, 1, 4, kFields);
-  if (!s) {
-    str_cpy(err_msg, "calloc() failed.", MAX_STRLEN);
-    return -1;
-  }
+  if (full(c)) return 0;
+  mxArray* s = new_structure(kFields);
+  if (!s) return -1;
   insert_string_field(s, 0, 0, path);
   insert_string_field(s, 0, 1, user);
   insert_string_field(s, 0, 2, permissions);
   insert_num_field(s, 0, 3, locks);
-  mxSetCell(c->cell, static_cast<mwIndex>(c->next++), s);
+  append(c, s);
   return 0;
 }
 
 mxArray* open_files_cell(const char* server, const char* base) {
   StructCell c;
   char path[MAX_STRLEN + 1];
-  str_cpy(path, base, MAX_STRLEN);
-  if (get_open_files(server, path, &c, count_open) != 0) return empty_text();
-  c.cell = mxCreateCellMatrix(c.count, 1);
-  if (!c.cell) return empty_text();
-  str_cpy(path, base, MAX_STRLEN);
-  if (get_open_files(server, path, &c, store_open) != 0) {
-    mxDestroyArray(c.cell);
-    return empty_text();
-  }
-  return c.cell;
+  return two_pass_cell(c, [&](bool store) {
+    // The call trims the path it is given: each pass starts from the base.
+    str_cpy(path, base, MAX_STRLEN);
+    return get_open_files(server, path, &c, store ? store_open : count_open);
+  });
 }
 
 mxArray* location(const char* path) {
@@ -299,11 +313,8 @@ mxArray* location(const char* path) {
   char kind[25];
   str_cpy(work, path, MAX_STRLEN);
   locate_file(work, server, share, file_name, kind);
-  mxArray* s = mxCreateStructMatrix(1, 1, 4, kFields);
-  if (!s) {
-    str_cpy(err_msg, "calloc() failed.", MAX_STRLEN);
-    return empty_text();
-  }
+  mxArray* s = new_structure(kFields);
+  if (!s) return empty_text();
   insert_string_field(s, 0, 0, kind);
   insert_string_field(s, 0, 1, server);
   insert_string_field(s, 0, 2, share);

@@ -36,6 +36,21 @@ Lookup lookup_of(int code) {
 
 bool holds_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
 
+using AddrinfoList = std::unique_ptr<addrinfo, AddrinfoFree>;
+
+// The TCP addresses of `host` in either family; getaddrinfo's code.
+int resolve(const std::string& host, int flags, AddrinfoList& list) {
+  addrinfo hints{};
+  hints.ai_flags = flags;
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  addrinfo* raw = nullptr;
+  const int code = ::getaddrinfo(host.c_str(), nullptr, &hints, &raw);
+  list.reset(raw);
+  return code;
+}
+
 std::uint16_t checksum(const std::uint8_t* data, std::size_t n) {
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i + 1 < n; i += 2) sum += static_cast<std::uint32_t>(data[i] << 8 | data[i + 1]);
@@ -48,27 +63,14 @@ std::uint16_t checksum(const std::uint8_t* data, std::size_t n) {
 
 Lookup numeric_host(const std::string& host) {
   if (holds_nul(host)) return Lookup::kNotFound;
-  addrinfo hints{};
-  hints.ai_flags = AI_NUMERICHOST;
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* raw = nullptr;
-  int code = ::getaddrinfo(host.c_str(), nullptr, &hints, &raw);
-  std::unique_ptr<addrinfo, AddrinfoFree> list(raw);
-  return lookup_of(code);
+  AddrinfoList list;
+  return lookup_of(resolve(host, AI_NUMERICHOST, list));
 }
 
 Lookup first_ipv4(const std::string& host, std::string& dotted) {
   if (holds_nul(host)) return Lookup::kNotFound;
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  addrinfo* raw = nullptr;
-  int code = ::getaddrinfo(host.c_str(), nullptr, &hints, &raw);
-  std::unique_ptr<addrinfo, AddrinfoFree> list(raw);
-  if (code != 0) return lookup_of(code);
+  AddrinfoList list;
+  if (const int code = resolve(host, 0, list); code != 0) return lookup_of(code);
   for (const addrinfo* it = list.get(); it != nullptr; it = it->ai_next) {
     if (it->ai_family != AF_INET) continue;
     std::array<char, NI_MAXHOST> text{};

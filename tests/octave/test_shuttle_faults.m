@@ -79,9 +79,10 @@ function test_shuttle_faults()
   % ---- the agent killed while transfers run ----------------------------------
   for signal = {'TERM', 'KILL'}
     start_slow(http(local, '/slow'), 3);
-    pid = agent_pid();
+    pid = shuttle_agent_pid();
+    expect_eq(pid > 0, true, ['an agent before SIG' signal{1}]);
     system(sprintf('kill -%s %d', signal{1}, pid));
-    expect_eq(wait_gone(pid), true, ['agent ended by SIG' signal{1}]);
+    expect_eq(wait_pid_ended(pid), true, ['agent ended by SIG' signal{1}]);
     % The next call finds the agent lost and starts another.
     shuttle_set_options(http(local, '/'));
     [status, progress, msg] = shuttle('download', 'levels.bin', 'after.bin');
@@ -89,7 +90,7 @@ function test_shuttle_faults()
     [status, progress, msg] = shuttle_wait_done('levels.bin');
     expect_each({status, progress, msg}, {int32(3), int32(100), ''}, ['download after SIG' signal{1}]);
     expect_eq(read_bytes(fullfile(local, 'after.bin')), data, ['bytes after SIG' signal{1}]);
-    expect_eq(agent_pid() ~= pid, true, ['another agent after SIG' signal{1}]);
+    expect_eq(shuttle_agent_pid() ~= pid, true, ['another agent after SIG' signal{1}]);
     expect_eq(shuttle('clear', 'levels.bin'), int32(3), ['cleared after SIG' signal{1}]);
     unlink(fullfile(local, 'after.bin'));
     for k = 1:3
@@ -99,11 +100,11 @@ function test_shuttle_faults()
 
   % ---- the module unloaded while transfers run --------------------------------
   start_slow(http(local, '/slow'), 3);
-  pid = agent_pid();
+  pid = shuttle_agent_pid();
   block = sprintf('/dev/shm/LIMN_MEMORY_%08X', getpid());
   expect_eq(exist(block, 'file'), 2, 'the request table while transfers run');
   clear shuttle
-  expect_eq(wait_gone(pid), true, 'no agent after the unload');
+  expect_eq(wait_pid_ended(pid), true, 'no agent after the unload');
   expect_eq(exist(block, 'file'), 0, 'no request table after the unload');
   for k = 1:3
     expect_nothing_left(local, old, sprintf('unload, transfer %d', k), sprintf('slow%d.bin', k));
@@ -149,22 +150,4 @@ function expect_nothing_left(folder, old, what, name)
   end
   expect_eq(read_bytes(fullfile(folder, name)), old, [what ': the older file kept']);
   expect_eq(numel(glob(fullfile(folder, '*.tmp'))), 0, [what ': no temporary file']);
-end
-
-function pid = agent_pid()
-  [~, out] = system(sprintf('pgrep -P %d -x shuttle64', getpid()));
-  pid = str2double(strtrim(out));
-end
-
-% Gone or a zombie of this process (at most 10 s).
-function ended = wait_gone(pid)
-  for i = 1:1000
-    [~, state] = system(sprintf('ps -o stat= -p %d', pid));
-    if isempty(strtrim(state)) || strtrim(state)(1) == 'Z'
-      ended = true;
-      return;
-    end
-    pause(0.01);
-  end
-  ended = false;
 end

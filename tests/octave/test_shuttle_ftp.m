@@ -11,13 +11,7 @@ function test_shuttle_ftp()
   [user, pass, home, account] = loopback_account(root);
   helper = fullfile(getenv('LIMN_SRC'), 'tests', 'support', 'servers_loopback.sh');
   expect_eq(system(sprintf('"%s" certs "%s" 127.0.0.1', helper, root)), 0, 'test certificates');
-  if getuid() ~= 0
-    error('limn:skip', 'trusting the test CA in the system''s CA folder needs root');
-  end
-  [rc, link] = system(sprintf('"%s" trust "%s"', helper, root));
-  expect_eq(rc, 0, ['CA trusted: ' link]);
-  link = strtrim(link);
-  trust = onCleanup(@() unlink(link));
+  trust = trust_test_ca(helper, root);
   replies = {};
 
   data = uint8(randi([0 255], 1, 1.5e6));
@@ -29,7 +23,7 @@ function test_shuttle_ftp()
 
   for proto = {'ftp', 'ftps'}
     proto = proto{1};
-    [port, server] = loopback_server(ifelse(strcmp(proto, 'ftp'), 'vsftpd', 'vsftpds'), root);
+    [port, server] = loopback_server(merge(strcmp(proto, 'ftp'), 'vsftpd', 'vsftpds'), root);
     options = {'proto', proto; 'hostname', '127.0.0.1'; 'hostport', port; 'hostdir', '/'; ...
                'localdir', [local '/']; 'hostuser', user; 'hostpass', pass; 'checkcert', 0};
 
@@ -72,22 +66,11 @@ function test_shuttle_ftp()
       [status, progress, msg] = shuttle('download', remote);
       replies{end + 1} = msg;
       expect_eq(any(status == [0 4]), true, sprintf('%s failure %d started: %s', proto, i, msg));
-      [status, progress, msg] = shuttle_wait_done(remote);
-      replies{end + 1} = msg;
-      expect_each({status, progress, msg}, {int32(2), int32(0), text}, sprintf('%s failure %d', proto, i));
-      expect_eq(shuttle('clear', remote), int32(2), sprintf('%s failure %d cleared', proto, i));
+      replies{end + 1} = shuttle_expect_end(remote, 2, text, sprintf('%s failure %d', proto, i));
     end
     after = dir(local);
     expect_eq(sort({after.name}), sort({before.name}), [proto ': nothing left by the failures']);
     clear server
   end
   expect_secret_hidden(pass, log_file, replies, 'ftp');
-end
-
-function v = ifelse(c, a, b)
-  if c
-    v = a;
-  else
-    v = b;
-  end
 end

@@ -81,9 +81,7 @@ function run_cases(port, www, local, log_file)
   expect_eq(shuttle('download', 'levels.bin'), int32(4), 'a download holding a slot');
   expect_eq(shuttle_wait_done('levels.bin'), int32(3), 'held download done');
   values = {'proto', 'http'; 'hostport', port; 'localdir', [local '/']};  % no host name
-  for i = 1:rows(values)
-    expect_eq(shuttle('option', values{i, :}), int32(0), ['option ' values{i, 1}]);
-  end
+  shuttle_set_options(values);
   missing_host = {int32(1), int32(0), 'Missing hostname'};
   [status, progress, msg] = shuttle('download', 'late.bin');
   expect_each({status, progress, msg}, missing_host, 'preparation fails');
@@ -135,15 +133,7 @@ function run_cases(port, www, local, log_file)
     [status, progress, msg] = shuttle('download', remote, name);
     replies{end + 1} = msg;
     expect_eq(any(status == [0 4]), true, [what ' started: ' msg]);
-    [status, progress, msg] = shuttle_wait_done(remote);
-    replies{end + 1} = msg;
-    expect_each({status, progress, msg}, {int32(want), int32(100 * (want == 3)), text}, what);
-    expect_eq(shuttle('clear', remote), int32(want), [what ' cleared']);
-    if want == 3
-      expect_eq(read_bytes(fullfile(local, name)), bytes, [what ' bytes']);
-    else
-      expect_eq(exist(fullfile(local, name), 'file'), 0, [what ' nothing in place']);
-    end
+    replies{end + 1} = shuttle_expect_end(remote, want, text, what, fullfile(local, name), bytes);
   end
   expect_secret_hidden('Gauge-pw9', log_file, replies, 'http');
 end

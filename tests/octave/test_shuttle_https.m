@@ -45,27 +45,14 @@ function test_shuttle_https()
   for i = 1:rows(cases)
     [trusted, host, p, check_cert, check_host, want, text] = cases{i, :};
     if trusted && isempty(trust)
-      if getuid() ~= 0
-        error('limn:skip', 'trusting the test CA in the system''s CA folder needs root');
-      end
-      [rc, link] = system(sprintf('"%s" trust "%s"', helper, server));
-      expect_eq(rc, 0, ['CA trusted: ' link]);
-      link = strtrim(link);
-      trust = onCleanup(@() unlink(link));
+      trust = trust_test_ca(helper, server);
     end
     what = sprintf('case %d (%s, checkcert %d, checkhost %d)', i, host, check_cert, check_host);
     name = sprintf('got%d.bin', i);
     shuttle_set_options([base(host, p); {'checkcert', check_cert; 'checkhost', check_host}]);
     [status, progress, msg] = shuttle('download', 'levels.bin', name);
     expect_eq(any(status == [0 4]), true, [what ' started: ' msg]);
-    [status, progress, msg] = shuttle_wait_done('levels.bin');
-    expect_each({status, progress, msg}, {int32(want), int32(100 * (want == 3)), text}, what);
-    expect_eq(shuttle('clear', 'levels.bin'), int32(want), [what ' cleared']);
-    if want == 3
-      expect_eq(read_bytes(fullfile(local, name)), data, [what ' bytes']);
-    else
-      expect_eq(exist(fullfile(local, name), 'file'), 0, [what ' nothing in place']);
-    end
+    shuttle_expect_end('levels.bin', want, text, what, fullfile(local, name), data);
   end
   expect_eq(numel(glob(fullfile(local, '*.tmp'))), 0, 'no temporary file left');
 end

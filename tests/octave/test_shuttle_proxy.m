@@ -36,10 +36,7 @@ function test_shuttle_proxy()
     [status, progress, msg] = shuttle('download', 'levels.bin', name);
     [~, listing] = system('ps -eww -o args');
     replies = [replies, {msg, listing}];
-    [status, progress, msg] = shuttle_wait_done('levels.bin');
-    replies{end + 1} = msg;
-    expect_each({status, progress, msg}, {int32(want), int32(100 * (want == 3)), text}, what);
-    expect_eq(shuttle('clear', 'levels.bin'), int32(want), [what ' cleared']);
+    replies{end + 1} = shuttle_expect_end('levels.bin', want, text, what);
     if want == 3
       expect_eq(read_bytes(fullfile(local, name)), data, [what ' bytes']);
       requests = numel(strfind(fileread(fullfile(proxy_dir, 'tinyproxy.log')), url));

@@ -140,9 +140,7 @@ function [msg, listing] = expect_done(op, options, remote, local_name, what, wan
   [status, progress, msg] = shuttle(op, remote, local_name);
   [~, listing] = system('ps -eww -o args');
   expect_eq(any(status == [0 4]), true, [what ' started: ' msg]);
-  [status, progress, msg] = shuttle_wait_done(remote);
-  expect_each({status, progress, msg}, {int32(want), int32(ifelse(want == 3, 100, 0)), text}, what);
-  expect_eq(shuttle('clear', remote), int32(want), [what ' cleared']);
+  msg = shuttle_expect_end(remote, want, text, what);
 end
 
 function fill_ssh_folder(folder, keys, known_hosts)
@@ -157,12 +155,4 @@ end
 function run_ok(cmd)
   [rc, out] = system(cmd);
   expect_eq(rc, 0, [cmd ': ' out]);
-end
-
-function v = ifelse(c, a, b)
-  if c
-    v = a;
-  else
-    v = b;
-  end
 end

@@ -55,7 +55,7 @@ function test_shuttle_transfers()
   logged = fileread(log_file);
   expect_eq(isempty(strfind(logged, 'S3cret-pw')) && isempty(strfind(logged, 'Pr0xy-pw')), true, ...
             'passwords masked in the log');
-  pid = agent_pid();
+  pid = shuttle_agent_pid();
   expect_eq(pid > 0, true, 'one agent');
   expect_eq(exist(block, 'file'), 2, 'request table while the agent runs');
 
@@ -135,12 +135,12 @@ function test_shuttle_transfers()
   expect_eq(status, int32(4), 'still running');
   [status, msg] = shuttle('finished', 'now');
   expect_each({status, msg}, {int32(0), ''}, 'finished');
-  expect_eq(wait_ended(pid), true, 'the agent left');
+  expect_eq(wait_pid_ended(pid), true, 'the agent left');
   [status, progress, msg] = shuttle('progress', 'slow.bin');
   expect_each({status, progress}, {int32(1), int32(0)}, 'no table after finished');
   expect_eq(shuttle('option', 'proto', 'file'), int32(0), 'a new agent');
   expect_eq(shuttle('progress', 'n33.txt'), int32(1), 'its table is empty');
-  second = agent_pid();
+  second = shuttle_agent_pid();
   expect_eq(second > 0 && second ~= pid, true, 'another agent');
   expect_eq(gone(pid), true, 'the first agent reaped');
   expect_eq(numel(glob(fullfile(dst, '*.tmp'))), 0, 'no temporary file of the stuck transfer');
@@ -149,11 +149,11 @@ function test_shuttle_transfers()
 
   % ---- an agent killed between two calls -----------------------------------
   system(sprintf('kill -KILL %d', second));
-  wait_ended(second);
+  wait_pid_ended(second);
   [status, progress, msg] = shuttle('option', 'hostname', 'localhost');
   expect_each({status, progress, msg}, {int32(0), int32(0), ''}, 'the retry succeeds');
   expect_eq(has_line(log_file, 'Parent: child process exited with status 0089 '), true, 'the loss logged');
-  third = agent_pid();
+  third = shuttle_agent_pid();
   expect_eq(third > 0 && third ~= second, true, 'a third agent');
   expect_eq(exist(block, 'file'), 2, 'a new table');
 
@@ -163,7 +163,7 @@ function test_shuttle_transfers()
   expect_eq(exist(block, 'file'), 0, 'no request table after clear shuttle');
   expect_eq(has_line(log_file, 'Parent mex-file unloaded.'), true, 'unload logged');
   expect_eq(shuttle('option', 'proto', 'file'), int32(0), 'loaded again');
-  fourth = agent_pid();
+  fourth = shuttle_agent_pid();
   expect_eq(fourth > 0, true, 'an agent again');
   % Octave's form of MATLAB's "clear mex": every function, modules included.
   clear functions
@@ -199,32 +199,11 @@ function set_file_options(src, dst)
                        'localdir', [dst '/']});
 end
 
-function pid = agent_pid()
-  [~, out] = system(sprintf('pgrep -P %d -x shuttle64', getpid()));
-  pid = str2double(strtrim(out));
-  if isnan(pid)
-    pid = 0;
-  end
-end
-
 function found = has_line(log_file, text)
   found = ~isempty(strfind(fileread(log_file), text));
 end
 
 function g = gone(pid)
   g = ~exist(sprintf('/proc/%d', pid), 'dir');
-end
-
-% Gone, or ended and not yet reaped (at most 10 s).
-function ended = wait_ended(pid)
-  for i = 1:1000
-    [~, state] = system(sprintf('ps -o stat= -p %d', pid));
-    if isempty(strtrim(state)) || strtrim(state)(1) == 'Z'
-      ended = true;
-      return;
-    end
-    pause(0.01);
-  end
-  ended = false;
 end
 

@@ -3,13 +3,7 @@
 # installed folder alone and one call of every module (installed_calls.m).
 #   make_install.sh <source folder> <build folder>
 set -euo pipefail
-src=$1
-build=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
-mkdir -p "$HOME"
-unset MAKEFLAGS MAKELEVEL MFLAGS
+source "$(dirname "$0")/install_setup.sh"
 
 prefix=$work/prefix
 make --no-print-directory -C "$src" install PREFIX="$prefix" BUILD="$build" JOBS=2 >"$work/install.log" 2>&1 ||

@@ -6,16 +6,9 @@
 #   pkg_install.sh <source folder> <build folder>
 # LIMN_PKG_JOBS: build jobs of pkg install (default 2).
 set -euo pipefail
-src=$1
-build=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config
-mkdir -p "$HOME"
-# pkg install builds with nproc("overridable") jobs; a make above this test
-# must not hand its jobserver down.
+source "$(dirname "$0")/install_setup.sh"
+# pkg install builds with nproc("overridable") jobs.
 export OMP_NUM_THREADS=${LIMN_PKG_JOBS:-2}
-unset MAKEFLAGS MAKELEVEL MFLAGS
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 tarball=$build/limnotrace-$version.tar.gz

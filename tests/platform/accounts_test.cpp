@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "command_output.h"
 #include "test_accounts.h"
 
 #include <unistd.h>
@@ -18,22 +19,8 @@
 
 namespace {
 
-std::string command_output(const std::string& cmd) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), ::pclose);
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-  return out;
-}
-
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  std::string w;
-  while (in >> w) out.push_back(w);
-  return out;
-}
+using limn_test::command_output;
+using limn_test::words;
 
 TEST(Accounts, RootByNameAndById) {
   const auto by_name = limn::find_user("root");

@@ -15,21 +15,14 @@
 #include <sstream>
 #include <string>
 
+#include "command_output.h"
 #include "temp_folder.h"
 
 namespace {
 
 using limn::AddressFamily;
 
-// Output of a fixed command (no user text in it).
-std::string command_output(const char* command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command, "r"), ::pclose);
-  if (!pipe) return {};
-  std::string out;
-  std::array<char, 4096> chunk{};
-  while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe.get())) out.append(chunk.data(), n);
-  return out;
-}
+using limn_test::command_output;
 
 void write_text(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "command_output.h"
 #include "deadline.h"
 #include "temp_folder.h"
 
@@ -27,14 +28,7 @@ using limn::acl::Tag;
 constexpr unsigned R = limn::acl::kRead, W = limn::acl::kWrite, X = limn::acl::kExecute;
 constexpr limn::AccountId kNobody = 65534;
 
-std::string command_output(const std::string& cmd) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(cmd.c_str(), "r"), ::pclose);
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while (pipe && (n = std::fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
-  return out;
-}
+using limn_test::command_output;
 
 std::string getfacl(const std::string& path, const char* options = "-cpn") {
   return command_output(std::string("getfacl ") + options + " '" + path + "' 2>/dev/null");

@@ -12,24 +12,17 @@
 #include <sstream>
 #include <string>
 
+#include "command_output.h"
 #include "proxyfind.h"
 
 namespace {
 
-std::string command_output(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return {};
-  std::string out;
-  std::array<char, 4096> chunk{};
-  while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe.get())) out.append(chunk.data(), n);
-  return out;
-}
+using limn_test::command_output;
 
+// The words in any order.
 std::multiset<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::multiset<std::string> out;
-  for (std::string w; in >> w;) out.insert(w);
-  return out;
+  const std::vector<std::string> list = limn_test::words(text);
+  return {list.begin(), list.end()};
 }
 
 // Runs `call` and returns what it printed.

@@ -125,6 +125,14 @@ class Agent {
     Options({{"proto", "file"}, {"hostname", "localhost"}, {"hostdir", host_dir}, {"localdir", local_dir}});
   }
 
+  // The options of an HTTP download from a server on loopback.
+  void HttpOptions(int port, const std::string& local_dir) {
+    Options({{"proto", "http"},
+             {"hostname", "127.0.0.1"},
+             {"hostport", std::to_string(port)},
+             {"localdir", local_dir}});
+  }
+
   // Closes the agent's input: it must leave by itself within the deadline.
   limn::AgentStatus ExpectLeavesAtEndOfInput() {
     const limn::AgentStatus ended = link.close(kDeadline);

@@ -225,10 +225,7 @@ TEST(Shuttle64, FailedDownloadLeavesTheLocalFileAlone) {
   EXPECT_EQ(agent.WaitEnded("missing.bin"), kFailed);
   EXPECT_FALSE(agent.Message(i).empty());
 
-  agent.Options({{"proto", "http"},
-                 {"hostname", "127.0.0.1"},
-                 {"hostport", std::to_string(server.port())},
-                 {"localdir", dst.string()}});
+  agent.HttpOptions(server.port(), dst.string());
   EXPECT_EQ(agent.Ask("DOWNLOAD \\cut\\"), status_reply(kRunning, 0));
   const int c = agent.Find("cut");
   ASSERT_GE(c, 0);
@@ -250,10 +247,7 @@ TEST(Shuttle64, SlotsClearedWhileRunningAreReusedOnlyAfterTheirThreadEnded) {
   ScriptedServer server(body);
   const fs::path dst = agent.folder.path() / "dst";
   fs::create_directories(dst);
-  agent.Options({{"proto", "http"},
-                 {"hostname", "127.0.0.1"},
-                 {"hostport", std::to_string(server.port())},
-                 {"localdir", dst.string()}});
+  agent.HttpOptions(server.port(), dst.string());
   std::vector<std::string> names;
   for (int n = 0; n < 6; ++n) {
     names.push_back("held" + std::to_string(n));
@@ -285,14 +279,22 @@ TEST(Shuttle64, SlotsClearedWhileRunningAreReusedOnlyAfterTheirThreadEnded) {
   }
   for (std::size_t n = 3; n < names.size(); ++n) agent.Ask("CLEAR \\" + names[n] + "\\");
   // With every thread ended, the lowest slot is taken again.
-  agent.Options({{"proto", "http"},
-                 {"hostname", "127.0.0.1"},
-                 {"hostport", std::to_string(server.port())},
-                 {"localdir", dst.string()}});
+  agent.HttpOptions(server.port(), dst.string());
   EXPECT_EQ(agent.Ask("DOWNLOAD \\again\\"), status_reply(kRunning, 0));
   EXPECT_EQ(agent.Find("again"), 0);
   EXPECT_EQ(agent.WaitEnded("again"), kFinished);
   EXPECT_TRUE(leftovers(dst).empty());
+}
+
+// Starts "held" from the scripted server on `port` into `dst` and waits
+// until half its body has arrived; the server holds the rest.
+void start_held_download(Agent& agent, int port, const fs::path& dst) {
+  fs::create_directories(dst);
+  agent.HttpOptions(port, dst.string());
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\held\\"), status_reply(kRunning, 0));
+  const int slot = agent.Find("held");
+  ASSERT_GE(slot, 0);
+  ASSERT_TRUE(wait_for([&] { return load_progress(agent.Slot(slot)) >= 50; }));
 }
 
 // End of input ends the agent even while a transfer runs: the transfer
@@ -301,16 +303,8 @@ TEST(Shuttle64, LeavesAtEndOfInputStoppingItsTransfers) {
   Agent agent;
   ScriptedServer server(pattern(500000));
   const fs::path dst = agent.folder.path() / "dst";
-  fs::create_directories(dst);
-  agent.Options({{"proto", "http"},
-                 {"hostname", "127.0.0.1"},
-                 {"hostport", std::to_string(server.port())},
-                 {"localdir", dst.string()}});
-  EXPECT_EQ(agent.Ask("DOWNLOAD \\held\\"), status_reply(kRunning, 0));
-  const int i = agent.Find("held");
-  ASSERT_GE(i, 0);
+  ASSERT_NO_FATAL_FAILURE(start_held_download(agent, server.port(), dst));
   // Half the body has arrived: the temporary file exists.
-  ASSERT_TRUE(wait_for([&] { return load_progress(agent.Slot(i)) >= 50; }));
   EXPECT_TRUE(leftovers(dst).empty()) << "no name while it is written";
   const std::vector<fs::path> temps = open_temps(agent.link.pid(), dst);
   ASSERT_EQ(temps.size(), 1u);
@@ -329,15 +323,7 @@ TEST(Shuttle64, EndsByAKillSignalAfterItsLastWord) {
   Agent agent;
   ScriptedServer server(pattern(500000));
   const fs::path dst = agent.folder.path() / "dst";
-  fs::create_directories(dst);
-  agent.Options({{"proto", "http"},
-                 {"hostname", "127.0.0.1"},
-                 {"hostport", std::to_string(server.port())},
-                 {"localdir", dst.string()}});
-  EXPECT_EQ(agent.Ask("DOWNLOAD \\held\\"), status_reply(kRunning, 0));
-  const int i = agent.Find("held");
-  ASSERT_GE(i, 0);
-  ASSERT_TRUE(wait_for([&] { return load_progress(agent.Slot(i)) >= 50; }));
+  ASSERT_NO_FATAL_FAILURE(start_held_download(agent, server.port(), dst));
   ASSERT_EQ(::kill(agent.link.pid(), SIGTERM), 0);
   ASSERT_TRUE(wait_for([&] { return agent.link.poll().ended(); }));
   const limn::AgentStatus ended = agent.link.poll();

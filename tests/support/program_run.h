@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "command_output.h"
 #include "deadline.h"
 
 extern char** environ;
@@ -72,18 +73,7 @@ inline Result run_program(const std::vector<std::string>& args,
   return result;
 }
 
-// Output of a shell command of this machine (id, getent, getfacl, ...),
-// for comparing with what the programs print.
-inline std::string command_output(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using limn_test::command_output;
 
 inline std::string trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();

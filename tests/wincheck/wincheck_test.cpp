@@ -22,12 +22,7 @@ using diag_test::command_output;
 using diag_test::logon_domain;
 using diag_test::trimmed;
 
-std::vector<std::string> words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
+using limn_test::words;
 
 std::vector<std::string> lines(const std::string& text) {
   std::istringstream in(text);
