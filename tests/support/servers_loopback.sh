@@ -66,6 +66,18 @@ force_local_logins_ssl=YES
 force_local_data_ssl=YES
 require_ssl_reuse=NO
 CONF
+        # No TLS 1.3 session tickets: an uploading client never reads
+        # them, so its close would meet unread data and reset the data
+        # connection, which vsftpd answers with 426 now and then.
+        cat >"$dir/openssl_server.cnf" <<CONF
+openssl_conf = limn_conf
+[limn_conf]
+ssl_conf = limn_ssl
+[limn_ssl]
+system_default = limn_tls
+[limn_tls]
+NumTickets = 0
+CONF
       fi
       ;;
     sshd)
@@ -133,6 +145,7 @@ start() {
   # package's service start would make.
   [ "$server" = sshd ] && mkdir -p /run/sshd
   [ "$server" = tftpd ] && mkdir -p "$dir/tftp"
+  [ "$server" = vsftpds ] && export OPENSSL_CONF=$dir/openssl_server.cnf
   for _ in 1 2 3 4 5 6 7 8; do
     port=$(free_port)
     write_config "$port"
@@ -160,7 +173,7 @@ certs() {
   (
     set -e
     cd "$dir"
-    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Limnotrace test CA" \
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Limnotrace test CA $$" \
       -keyout ca.key -out ca.crt 2>/dev/null
     openssl req -newkey rsa:2048 -nodes -subj "/CN=$name" -keyout server.key -out server.csr 2>/dev/null
     if [[ $name =~ ^[0-9.]+$ ]]; then alt="IP:$name"; else alt="DNS:$name"; fi
