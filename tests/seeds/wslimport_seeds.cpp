@@ -13,10 +13,10 @@ namespace {
 
 // Notes are left out: their comment lines carry local times, and a seed
 // must not depend on the zone it was made in.
-std::string reply_of(agent_test::LogSpec spec) {
-  spec.notes.clear();
+std::string reply_of(agent_test::LogCase log_case) {
+  log_case.notes.clear();
   std::string text;
-  for (const std::string& line : agent_test::ReplyLines(spec)) text += line + "\n";
+  for (const std::string& line : agent_test::ReplyLines(log_case)) text += line + "\n";
   return text + "DATA 0000000003 LIMN_MEMORY_00001234\nEND \n";
 }
 
@@ -24,9 +24,9 @@ std::string reply_of(agent_test::LogSpec spec) {
 
 std::vector<Corpus> WslImportCorpora() {
   using namespace agent_test;
-  LogSpec full{Schedules()[0]};
-  LogSpec averaged{Schedules()[3]};
-  LogSpec eight{Schedules()[1]};
+  LogCase full{Schedules()[0]};
+  LogCase averaged{Schedules()[3]};
+  LogCase eight{Schedules()[1]};
   eight.channels.assign(8, ThreeChannels()[0]);
   return {{"wslimport",
            "reply",

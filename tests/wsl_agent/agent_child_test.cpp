@@ -87,9 +87,9 @@ class AgentChild : public ::testing::Test {
     return name;
   }
 
-  std::string write_log(const LogSpec& spec, Layout layout) const {
+  std::string write_log(const LogCase& log_case, Layout layout) const {
     const std::string path = (dir_.path() / "site.wsl").string();
-    WriteLog(spec, layout, path);
+    WriteLog(log_case, layout, path);
     return path;
   }
 
@@ -101,12 +101,12 @@ class AgentChild : public ::testing::Test {
 class AgentChildLayout : public AgentChild, public ::testing::WithParamInterface<Layout> {};
 
 TEST_P(AgentChildLayout, RepliesHoldsTheBlockUntilEndOfInputThenLeavesNothing) {
-  const LogSpec spec{Schedules()[0]};
-  const std::string path = write_log(spec, GetParam());
+  const LogCase log_case{Schedules()[0]};
+  const std::string path = write_log(log_case, GetParam());
   start({"REQUEST " + path, ""});
   const std::string name = block_of_agent();
 
-  std::vector<std::string> expected = ReplyLines(spec);
+  std::vector<std::string> expected = ReplyLines(log_case);
   expected.push_back("DATA 0000000003 " + name);
   expected.push_back("END ");
   EXPECT_EQ(reply(), expected);
@@ -114,7 +114,7 @@ TEST_P(AgentChildLayout, RepliesHoldsTheBlockUntilEndOfInputThenLeavesNothing) {
   // Still there after the reply: the agent waits for the end of its input.
   limn::SharedBlock block;
   ASSERT_EQ(limn::SharedBlock::open(name, false, block), 0);
-  const std::vector<double> matrix = Matrix(spec);
+  const std::vector<double> matrix = Matrix(log_case);
   ASSERT_EQ(block.size(), matrix.size() * sizeof(double));
   EXPECT_EQ(std::memcmp(block.data(), matrix.data(), block.size()), 0);
   block.reset();
@@ -133,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Layouts, AgentChildLayout, ::testing::Values(Layout::kB
                          });
 
 TEST_F(AgentChild, LowerCaseRequestIsTakenThePathFromTheNinthCharacter) {
-  const LogSpec spec{Schedules()[0]};
-  const std::string path = write_log(spec, Layout::kBinary);
+  const LogCase log_case{Schedules()[0]};
+  const std::string path = write_log(log_case, Layout::kBinary);
   start({"request " + path});
   const std::vector<std::string> lines = reply();
   ASSERT_FALSE(lines.empty());
@@ -144,9 +144,9 @@ TEST_F(AgentChild, LowerCaseRequestIsTakenThePathFromTheNinthCharacter) {
 }
 
 TEST_F(AgentChild, LogWithoutNotesSendsNoCommentLine) {
-  LogSpec spec{Schedules()[0]};
-  spec.notes.clear();
-  start({"REQUEST " + write_log(spec, Layout::kText)});
+  LogCase log_case{Schedules()[0]};
+  log_case.notes.clear();
+  start({"REQUEST " + write_log(log_case, Layout::kText)});
   const std::vector<std::string> lines = reply();
   for (const std::string& l : lines) EXPECT_NE(l.rfind("DEVICE_INFO 17", 0), 0u) << l;
   EXPECT_EQ(lines.back(), "END ");
@@ -171,7 +171,7 @@ std::string with_folder(std::string text, const std::string& folder) {
 TEST_P(AgentChildFailure, AnswersErrorAndEnd) {
   const std::string folder = dir_.path().string();
   std::ofstream(dir_.path() / "garbage.wsl") << "no log at all";
-  LogSpec empty{Schedules()[0]};
+  LogCase empty{Schedules()[0]};
   empty.records.clear();
   WriteLog(empty, Layout::kBinary, folder + "/empty.wsl");
 

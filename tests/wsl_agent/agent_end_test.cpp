@@ -305,8 +305,8 @@ class LiveAgent {
 const char kBannerEnd[] = "import program\n\n";
 
 // Big enough that the block is megabytes, as a real import's is.
-LogSpec large_log() {
-  LogSpec s;
+LogCase large_log() {
+  LogCase s;
   s.schedule = Schedules()[1];
   s.channels.resize(2);
   s.notes.clear();
@@ -317,7 +317,7 @@ LogSpec large_log() {
   return s;
 }
 
-std::size_t data_bytes(const LogSpec& s) { return (s.channels.size() + 1) * s.records.size() * 8; }
+std::size_t data_bytes(const LogCase& s) { return (s.channels.size() + 1) * s.records.size() * 8; }
 
 class AgentEnd : public ::testing::Test {
  protected:
@@ -336,7 +336,7 @@ class AgentEnd : public ::testing::Test {
   }
 
   TempFolder dir_;
-  LogSpec large_ = large_log();
+  LogCase large_ = large_log();
   struct sigaction saved_pipe_ {};
 };
 
@@ -421,7 +421,7 @@ TEST_F(AgentEnd, ClosedOutputLeavesNoBlock) {
 // A block left under the name the agent will use, as a killed agent with the
 // same id would have left it before: the import replaces it.
 TEST_F(AgentEnd, StaleBlockUnderItsNameIsReplaced) {
-  LogSpec described;
+  LogCase described;
   described.schedule = Schedules()[0];
   const std::string file = dir_.File("small.wsl");
   WriteLog(described, Layout::kText, file);
@@ -516,7 +516,7 @@ class AgentName : public ::testing::TestWithParam<NameCase> {};
 TEST_P(AgentName, WholeOrRefused) {
   TempFolder dir;
   const NameCase& c = GetParam();
-  LogSpec described;
+  LogCase described;
   described.schedule = Schedules()[0];
   const std::string path = path_of_length(dir, c.length);
   ASSERT_EQ(path.size(), c.length);

@@ -202,7 +202,7 @@ inline std::vector<ScheduleSpec> Schedules() {
   };
 }
 
-struct LogSpec {
+struct LogCase {
   ScheduleSpec schedule;
   std::u16string log_name = u"Spring survey";
   std::uint16_t type_id = 2;
@@ -220,7 +220,7 @@ struct LogSpec {
   bool with_data = true;
 };
 
-inline w::Bytes ConfigurationOf(const LogSpec& s) {
+inline w::Bytes ConfigurationOf(const LogCase& s) {
   w::ConfigurationFields c;
   c.name = s.log_name;
   c.log_type = s.schedule.log_type;
@@ -229,7 +229,7 @@ inline w::Bytes ConfigurationOf(const LogSpec& s) {
   return w::ConfigurationSection(c);
 }
 
-inline w::Bytes DataOf(const LogSpec& s) {
+inline w::Bytes DataOf(const LogCase& s) {
   w::DataFields d;
   d.type_id = s.type_id;
   d.serial = s.serial;
@@ -249,13 +249,13 @@ inline w::Bytes DataOf(const LogSpec& s) {
   return w::DataSection(d);
 }
 
-inline w::Bytes NotesOf(const LogSpec& s) {
+inline w::Bytes NotesOf(const LogCase& s) {
   std::vector<w::Bytes> parts;
   for (const NoteSpec& n : s.notes) parts.push_back(n.bytes);
   return w::Concat(parts);
 }
 
-inline void WriteLog(const LogSpec& s, Layout layout, const std::string& path) {
+inline void WriteLog(const LogCase& s, Layout layout, const std::string& path) {
   const w::Bytes configuration = ConfigurationOf(s);
   const w::Bytes notes = NotesOf(s);
   const w::Bytes data = s.with_data ? DataOf(s) : w::Bytes{};
@@ -275,7 +275,7 @@ inline void WriteLog(const LogSpec& s, Layout layout, const std::string& path) {
 }
 
 // The comment lines (DEVICE_INFO 17 values) of the notes.
-inline std::vector<std::string> CommentLines(const LogSpec& s) {
+inline std::vector<std::string> CommentLines(const LogCase& s) {
   std::vector<std::string> lines;
   for (const NoteSpec& n : s.notes) {
     if (n.text.empty()) continue;
@@ -309,7 +309,7 @@ inline std::string Num(const char* format, unsigned long long v) {
 }
 
 // Every reply line of a log with data, up to and without DATA and END.
-inline std::vector<std::string> ReplyLines(const LogSpec& s) {
+inline std::vector<std::string> ReplyLines(const LogCase& s) {
   std::vector<std::string> l;
   const std::size_t columns = s.channels.size() + 1;
   l.push_back(std::string("DEVICE_INFO 00 ") + s.model);
@@ -350,7 +350,7 @@ inline std::vector<std::string> ReplyLines(const LogSpec& s) {
 }
 
 // The matrix the block must hold, column by column.
-inline std::vector<double> Matrix(const LogSpec& s) {
+inline std::vector<double> Matrix(const LogCase& s) {
   std::vector<double> m;
   for (const RecordSpec& r : s.records) m.push_back(SerialDate(r.whole_seconds));
   for (std::size_t c = 0; c < s.channels.size(); ++c) {

@@ -126,7 +126,7 @@ struct ImportCase {
   ScheduleSpec schedule;
   Layout layout;
   const char* variant = "";
-  void (*adjust)(LogSpec&) = nullptr;
+  void (*adjust)(LogCase&) = nullptr;
 };
 
 std::string case_name(const ::testing::TestParamInfo<ImportCase>& info) {
@@ -134,16 +134,16 @@ std::string case_name(const ::testing::TestParamInfo<ImportCase>& info) {
          (info.param.layout == Layout::kBinary ? "_binary" : "_text") + info.param.variant;
 }
 
-void without_notes(LogSpec& s) { s.notes.clear(); }
+void without_notes(LogCase& s) { s.notes.clear(); }
 
 // The model's catch-all text is cut to the 19 characters of device_id.
-void unknown_model(LogSpec& s) {
+void unknown_model(LogCase& s) {
   s.type_id = 11;
   s.model = "Unknown, invalid, o";
 }
 
 // One channel and one record: the smallest block.
-void one_channel(LogSpec& s) {
+void one_channel(LogCase& s) {
   s.channels.resize(1);
   s.records.resize(1);
   s.records[0].values.resize(1);
@@ -173,7 +173,7 @@ class AgentTestMode : public ::testing::TestWithParam<ImportCase> {
 
 TEST_P(AgentTestMode, RepliesWithTheWrittenValues) {
   TempDir dir;
-  LogSpec described;
+  LogCase described;
   described.schedule = GetParam().schedule;
   if (GetParam().adjust) GetParam().adjust(described);
   const fs::path file = dir.path() / "log.wsl";
@@ -232,7 +232,7 @@ std::string garbage_file(const fs::path& dir) {
 }
 
 std::string log_without_data(const fs::path& dir) {
-  LogSpec described;
+  LogCase described;
   described.schedule = Schedules()[0];
   described.with_data = false;
   const fs::path p = dir / "nodata.wsl";
@@ -241,7 +241,7 @@ std::string log_without_data(const fs::path& dir) {
 }
 
 std::string log_without_records(const fs::path& dir) {
-  LogSpec described;
+  LogCase described;
   described.schedule = Schedules()[0];
   described.records.clear();
   const fs::path p = dir / "norecords.wsl";

@@ -37,7 +37,7 @@ class Import : public ::testing::Test {
     wslagent::agent_log_path[0] = '\0';
     err_msg[0] = '\0';
   }
-  std::string Write(const LogSpec& described, Layout layout) {
+  std::string Write(const LogCase& described, Layout layout) {
     const std::string path = (dir_ / "log.wsl").string();
     WriteLog(described, layout, path);
     return path;
@@ -53,7 +53,7 @@ bool block_exists(const std::string& name) {
 
 TEST_F(Import, MatrixColumnByColumn) {
   for (Layout layout : {Layout::kBinary, Layout::kText}) {
-    LogSpec described;
+    LogCase described;
     described.schedule = Schedules()[0];
     wslagent::ImportResult result;
     ASSERT_EQ(wslagent::import_log_file(Write(described, layout).c_str(), result), 0) << err_msg;
@@ -84,7 +84,7 @@ TEST_F(Import, MatrixColumnByColumn) {
 }
 
 TEST_F(Import, TimeColumnInStandardTimeAllYear) {
-  LogSpec described;
+  LogCase described;
   described.schedule = Schedules()[0];
   described.records = {{LogTime{1262304000, 0}, 1262304000, {1, 2, 3}},   // 2010-01-01 00:00 UTC
                        {LogTime{1277942400, 0}, 1277942400, {4, 5, 6}}};  // 2010-07-01 00:00 UTC
@@ -101,7 +101,7 @@ TEST_F(Import, TimeColumnInStandardTimeAllYear) {
 // The zone is looked up once per import: a change during an import leaves
 // its times alone, the next import takes it, with TZ set or unset.
 TEST_F(Import, ZoneChangeTakesEffectAtTheNextImport) {
-  LogSpec described;
+  LogCase described;
   described.schedule = Schedules()[0];
   described.records = {{LogTime{1262304000, 0}, 1262304000, {1, 2, 3}}};  // 2010-01-01 00:00 UTC
   const std::string path = Write(described, Layout::kText);
@@ -137,7 +137,7 @@ TEST_F(Import, ZoneChangeTakesEffectAtTheNextImport) {
 }
 
 TEST_F(Import, DeviceRecordAndUnits) {
-  LogSpec described;
+  LogCase described;
   described.schedule = Schedules()[3];  // linear average 10 / 2 / 60
   wslagent::ImportResult result;
   ASSERT_EQ(wslagent::import_log_file(Write(described, Layout::kBinary).c_str(), result), 0) << err_msg;
@@ -171,7 +171,7 @@ TEST_F(Import, DeviceRecordAndUnits) {
 }
 
 TEST_F(Import, LogWithoutNotesHasAnEmptyComment) {
-  LogSpec described;
+  LogCase described;
   described.schedule = Schedules()[0];
   described.notes.clear();
   for (Layout layout : {Layout::kBinary, Layout::kText}) {
@@ -183,7 +183,7 @@ TEST_F(Import, LogWithoutNotesHasAnEmptyComment) {
 }
 
 TEST_F(Import, CommentCutAtItsCapacity) {
-  LogSpec described;
+  LogCase described;
   described.schedule = Schedules()[0];
   described.notes.clear();
   // 40 user notes of 120 characters: about 5,400 bytes of comment.
@@ -223,7 +223,7 @@ TEST_F(Import, FailureKeepsItsMessageWhenTheLogCannotBeWritten) {
 }
 
 TEST_F(Import, DataBlockMustMatchTheLog) {
-  LogSpec described;
+  LogCase described;
   described.schedule = Schedules()[0];
   wslagent::RecordExport log;
   ASSERT_EQ(log.load_log_file(Write(described, Layout::kBinary).c_str()), 0) << err_msg;

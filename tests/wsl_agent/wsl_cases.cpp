@@ -28,19 +28,19 @@ std::string num(double v) { return Fmt("%.17g", v); }
 struct Case {
   std::string name;
   Layout layout;
-  LogSpec spec;
+  LogCase log_case;
   std::string message;  // non-empty: the import fails with it
   bool prefix = false;  // the message starts so (it goes on with the agent's id)
 };
 
-std::string comment_of(const LogSpec& s) {
+std::string comment_of(const LogCase& s) {
   std::string comment;
   for (const std::string& line : CommentLines(s)) comment += line + "\n";
   return comment.substr(0, 512);  // the module keeps 512 characters
 }
 
 void write_case(std::ofstream& m, int k, const Case& c, const std::string& file) {
-  const LogSpec& s = c.spec;
+  const LogCase& s = c.log_case;
   const std::string at = "cases(" + std::to_string(k) + ").";
   m << at << "name = '" << c.name << "';\n";
   m << at << "file = " << text_of(file) << ";\n";
@@ -85,8 +85,8 @@ void write_case(std::ofstream& m, int k, const Case& c, const std::string& file)
 }
 
 // Records and one note, all in the month of `month_start`.
-LogSpec one_month(std::uint32_t month_start) {
-  LogSpec s{Schedules()[1]};
+LogCase one_month(std::uint32_t month_start) {
+  LogCase s{Schedules()[1]};
   const std::uint32_t t = month_start + 10 * 86400 + 10 * 3600 + 30 * 60 + 15;  // the 11th, 10:30:15 UTC
   s.records = {{LogTime{t, 0}, t, {1.25f, 2.5f, 3.75f}}, {LogTime{t + 60, 0}, t + 60, {-1.0f, 0.5f, 7.0f}}};
   s.notes = {{w::ClassNoteBytes(LogTime{t, 0}, 0, w::TextPayload(u"Checked")), "User Note: \"Checked\"", t}};
@@ -94,8 +94,8 @@ LogSpec one_month(std::uint32_t month_start) {
 }
 
 // `count` channels of the first one's kind.
-LogSpec channels(std::size_t count) {
-  LogSpec s{Schedules()[0]};
+LogCase channels(std::size_t count) {
+  LogCase s{Schedules()[0]};
   s.notes.clear();
   s.channels.assign(count, ThreeChannels()[0]);
   for (RecordSpec& r : s.records) {
@@ -109,15 +109,15 @@ std::vector<Case> cases() {
   std::vector<Case> out;
   for (Layout layout : {Layout::kBinary, Layout::kText}) {
     const std::string suffix = layout == Layout::kBinary ? "_binary" : "_text";
-    out.push_back({"full" + suffix, layout, LogSpec{Schedules()[0]}, ""});
+    out.push_back({"full" + suffix, layout, LogCase{Schedules()[0]}, ""});
     for (const ScheduleSpec& sched : Schedules()) {
       if (std::string(sched.name) == "linear") continue;
-      LogSpec s{sched};
+      LogCase s{sched};
       s.notes.resize(3);
       out.push_back({sched.name + suffix, layout, s, ""});
     }
   }
-  LogSpec no_notes{Schedules()[0]};
+  LogCase no_notes{Schedules()[0]};
   no_notes.notes.clear();
   out.push_back({"no_notes", Layout::kBinary, no_notes, ""});
   out.push_back({"january", Layout::kBinary, one_month(kJan2013), ""});
@@ -125,7 +125,7 @@ std::vector<Case> cases() {
   out.push_back({"eight_channels", Layout::kBinary, channels(8), ""});
   out.push_back({"nine_channels", Layout::kBinary, channels(9),
                  "Unit count too high: '00010' (10); logs of more than 8 channels cannot be imported."});
-  LogSpec empty{Schedules()[0]};
+  LogCase empty{Schedules()[0]};
   empty.records.clear();
   // No records: a block of 0 bytes cannot be made.
   out.push_back({"no_records", Layout::kBinary, empty, "CreateFileMapping(LIMN_MEMORY_", true});
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     int k = 0;
     for (Case& c : cases()) {
       const std::string file = folder + "/" + c.name + ".wsl";
-      WriteLog(c.spec, c.layout, file);
+      WriteLog(c.log_case, c.layout, file);
       write_case(m, ++k, c, file);
     }
     return m.good() ? 0 : 1;

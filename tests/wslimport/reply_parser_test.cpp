@@ -17,22 +17,22 @@ using wslimport::parse_reply_line;
 using wslimport::Reply;
 
 TEST(ReplyParser, ReplyOfALogRebuildsDeviceAndUnits) {
-  const LogSpec spec{Schedules()[3]};  // linearavg: every schedule field set
+  const LogCase log_case{Schedules()[3]};  // linearavg: every schedule field set
   Reply reply;
-  for (const std::string& line : ReplyLines(spec))
+  for (const std::string& line : ReplyLines(log_case))
     ASSERT_EQ(parse_reply_line(line.c_str(), reply), 0) << line;
   ASSERT_EQ(parse_reply_line("DATA 0000000003 LIMN_MEMORY_0000ABCD", reply), 0);
   EXPECT_EQ(parse_reply_line("END ", reply), wslimport::kEndOfReply);
 
   const wsl_device& d = reply.device;
-  EXPECT_STREQ(d.device_id, spec.model);
-  EXPECT_EQ(d.serial_no, spec.serial);  // above 2^31
-  EXPECT_EQ(d.firmware_version, spec.firmware);
-  EXPECT_EQ(d.latitude, spec.latitude);
-  EXPECT_EQ(d.longitude, spec.longitude);
-  EXPECT_EQ(d.elevation, spec.elevation);
-  EXPECT_EQ(d.device_name, spec.device_name_utf8);
-  EXPECT_EQ(d.site_name, spec.site_name_sent);
+  EXPECT_STREQ(d.device_id, log_case.model);
+  EXPECT_EQ(d.serial_no, log_case.serial);  // above 2^31
+  EXPECT_EQ(d.firmware_version, log_case.firmware);
+  EXPECT_EQ(d.latitude, log_case.latitude);
+  EXPECT_EQ(d.longitude, log_case.longitude);
+  EXPECT_EQ(d.elevation, log_case.elevation);
+  EXPECT_EQ(d.device_name, log_case.device_name_utf8);
+  EXPECT_EQ(d.site_name, log_case.site_name_sent);
   EXPECT_STREQ(d.logtype, "linearavg");
   EXPECT_STREQ(d.logname, "Spring survey");
   EXPECT_EQ(d.start_time, SerialDate(kJan2013));
@@ -42,20 +42,20 @@ TEST(ReplyParser, ReplyOfALogRebuildsDeviceAndUnits) {
   EXPECT_EQ(d.avg_count, 10);
   EXPECT_EQ(d.sample_interval, 2);
   std::string comment;
-  for (const std::string& l : CommentLines(spec)) comment += l + "\n";
+  for (const std::string& l : CommentLines(log_case)) comment += l + "\n";
   EXPECT_EQ(d.comment, comment.substr(0, wslimport::kModuleCommentLen));
 
   ASSERT_EQ(reply.units.size(), 4u);
   EXPECT_EQ(reply.units[0].channel, 1);
   EXPECT_STREQ(reply.units[0].parameter, "Days since Jan 1, 0 A.D.");
-  for (std::size_t c = 0; c < spec.channels.size(); ++c) {
+  for (std::size_t c = 0; c < log_case.channels.size(); ++c) {
     const wsl_unit& u = reply.units[c + 1];
     EXPECT_EQ(u.channel, c + 2);
-    EXPECT_STREQ(u.parameter, spec.channels[c].parameter);
-    EXPECT_STREQ(u.text, spec.channels[c].text);
-    EXPECT_STREQ(u.description, spec.channels[c].description);
-    EXPECT_STREQ(u.sensor, spec.channels[c].sensor);
-    EXPECT_EQ(u.serial_no, spec.channels[c].serial);
+    EXPECT_STREQ(u.parameter, log_case.channels[c].parameter);
+    EXPECT_STREQ(u.text, log_case.channels[c].text);
+    EXPECT_STREQ(u.description, log_case.channels[c].description);
+    EXPECT_STREQ(u.sensor, log_case.channels[c].sensor);
+    EXPECT_EQ(u.serial_no, log_case.channels[c].serial);
   }
   EXPECT_EQ(reply.rows, 3u);
   EXPECT_EQ(reply.block_name, "LIMN_MEMORY_0000ABCD");
