@@ -6,15 +6,13 @@
 #include "read_idcimport.h"
 
 #include "idc_reader.h"
+#include "mx_owner.h"
 
 #include <memory>
 #include <new>
 
 namespace {
 
-struct ArrayDestroyer {
-  void operator()(mxArray *a) const { mxDestroyArray(a); }
-};
 struct HostFree {
   void operator()(void *p) const { mxFree(p); }
 };
@@ -38,7 +36,7 @@ class HostSink final : public idc::Sink {
   idc_channel *release_channels() { return channels_.release(); }
 
  private:
-  std::unique_ptr<mxArray, ArrayDestroyer> matrix_;
+  trk::MxOwner matrix_;
   std::unique_ptr<idc_channel, HostFree> channels_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "limn/mounts.h"
 #include "limn/system_info.h"
+#include "mx_owner.h"
 
 #include <cstdint>
 #include <span>
@@ -212,13 +213,11 @@ void append(Cell* c, mxArray* item) {
 template <typename Cell, typename Pass>
 mxArray* two_pass_cell(Cell& c, Pass pass) {
   if (pass(false) != 0) return empty_text();
-  c.cell = mxCreateCellMatrix(c.count, 1);
-  if (!c.cell) return empty_text();
-  if (pass(true) != 0) {
-    mxDestroyArray(c.cell);
-    return empty_text();
-  }
-  return c.cell;
+  trk::MxOwner cell(mxCreateCellMatrix(c.count, 1));
+  if (!cell) return empty_text();
+  c.cell = cell.get();
+  if (pass(true) != 0) return empty_text();
+  return cell.release();
 }
 
 int count_name(void* context, const char*) {

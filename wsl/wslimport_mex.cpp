@@ -21,6 +21,7 @@
 #include "limn/child_link.h"
 #include "limn/prefault.h"
 #include "limn/shared_block.h"
+#include "mx_owner.h"
 #include "trk_log.h"
 #include "wsl_reply.h"
 
@@ -173,22 +174,17 @@ int open_data_block(const std::string& name, limn::SharedBlock& block) {
 // user's path stands in, and with the trap, so that a failure raises no
 // error in the host. None unless it is a real double matrix of that size.
 mxArray* host_zeros(std::uint32_t rows, mwSize columns) {
-  mxArray* args[3] = {mxCreateString("zeros"), mxCreateDoubleScalar(rows),
-                      mxCreateDoubleScalar(static_cast<double>(columns))};
+  const trk::MxOwner args[3] = {trk::MxOwner(mxCreateString("zeros")),
+                                trk::MxOwner(mxCreateDoubleScalar(rows)),
+                                trk::MxOwner(mxCreateDoubleScalar(static_cast<double>(columns)))};
+  if (!args[0] || !args[1] || !args[2]) return nullptr;
+  mxArray* in[3] = {args[0].get(), args[1].get(), args[2].get()};
   mxArray* out[1] = {nullptr};
-  mxArray* error = nullptr;
-  if (args[0] != nullptr && args[1] != nullptr && args[2] != nullptr)
-    error = mexCallMATLABWithTrap(1, out, 3, args, "builtin");
-  for (mxArray* a : args) mxDestroyArray(a);
-  if (error != nullptr) {
-    mxDestroyArray(error);
-    return nullptr;
-  }
-  mxArray* m = out[0];
-  if (m != nullptr && mxIsDouble(m) && !mxIsComplex(m) && !mxIsSparse(m) && mxGetM(m) == rows &&
-      mxGetN(m) == static_cast<std::size_t>(columns))
-    return m;
-  mxDestroyArray(m);
+  if (trk::MxOwner error(mexCallMATLABWithTrap(1, out, 3, in, "builtin")); error) return nullptr;
+  trk::MxOwner m(out[0]);
+  if (m && mxIsDouble(m.get()) && !mxIsComplex(m.get()) && !mxIsSparse(m.get()) && mxGetM(m.get()) == rows &&
+      mxGetN(m.get()) == static_cast<std::size_t>(columns))
+    return m.release();
   return nullptr;
 }
 
@@ -200,24 +196,23 @@ mxArray* make_data_matrix(std::uint32_t rows, int columns, const limn::SharedBlo
               block.name().c_str(), static_cast<unsigned long long>(block.size()), rows, columns);
     return nullptr;
   }
-  mxArray* m = host_zeros(rows, static_cast<mwSize>(columns));
-  if (m == nullptr) {
-    m = mxCreateUninitNumericMatrix(rows, static_cast<mwSize>(columns), mxDOUBLE_CLASS, mxREAL);
-    if (m == nullptr) {
+  trk::MxOwner m(host_zeros(rows, static_cast<mwSize>(columns)));
+  if (!m) {
+    m.reset(mxCreateUninitNumericMatrix(rows, static_cast<mwSize>(columns), mxDOUBLE_CLASS, mxREAL));
+    if (!m) {
       str_cpy(err_msg, "mxCreateDoubleMatrix() failed.", MAX_STRLEN);
       return nullptr;
     }
-    limn::prefault(mxGetPr(m), static_cast<std::size_t>(bytes), limn::PageUse::kWrite);
+    limn::prefault(mxGetPr(m.get()), static_cast<std::size_t>(bytes), limn::PageUse::kWrite);
   }
   // Through the block's descriptor rather than the view (see
   // SharedBlock::read_at).
-  if (const int error = block.read_at(0, mxGetPr(m), static_cast<std::size_t>(bytes)); error != 0) {
-    mxDestroyArray(m);
+  if (const int error = block.read_at(0, mxGetPr(m.get()), static_cast<std::size_t>(bytes)); error != 0) {
     str_print(err_msg, MAX_STRLEN, "MapViewOfFile(%s) failed", block.name().c_str());
     report(error, "read_at");
     return nullptr;
   }
-  return m;
+  return m.release();
 }
 
 void fill_units(mxArray* info, const Reply& reply) {
