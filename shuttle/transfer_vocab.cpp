@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 extern "C" {
 limn::transfer::request_table* shared_requests = nullptr;
@@ -60,6 +61,13 @@ void write_message(transfer_request& r, std::string_view text) {
   const std::size_t n = std::min(text.size(), kMessageChars);
   for (std::size_t i = 0; i < n; ++i) shared(r.message[i]).store(text[i], std::memory_order_relaxed);
   shared(r.message[n]).store(0, std::memory_order_relaxed);
+}
+
+void wipe_secrets(transfer_request& r) {
+  for (char* field : {r.host_pass, r.proxy_pass}) {
+    volatile char* p = field;
+    for (std::size_t i = 0; i < kTextBytes; ++i) p[i] = 0;
+  }
 }
 
 bool same_word(std::string_view a, std::string_view b) {

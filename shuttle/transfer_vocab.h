@@ -211,6 +211,9 @@ void store_thread_exit(transfer_request& r, int code);
 void read_message(const transfer_request& r, char* out, std::size_t size);
 // Replaces the message (cut to 255 characters) with single byte stores.
 void write_message(transfer_request& r, std::string_view text);
+// Overwrites the passwords (host_pass, proxy_pass) with zeros, in stores
+// the compiler cannot drop even when the record is about to go.
+void wipe_secrets(transfer_request& r);
 
 // ---- lookups ----------------------------------------------------------------
 // Letter case is ignored (ASCII).

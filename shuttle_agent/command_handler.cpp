@@ -91,6 +91,8 @@ CommandHandler::CommandHandler(request_table& table, TransferStarter& starter, s
   reset_pending();
 }
 
+CommandHandler::~CommandHandler() { wipe_secrets(*pending_); }
+
 void CommandHandler::reset_pending() {
   *pending_ = transfer_request{};
   pending_->check_host = 1;

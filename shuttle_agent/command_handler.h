@@ -38,6 +38,9 @@ class CommandHandler {
   CommandHandler(request_table& table, TransferStarter& starter, std::uint32_t process_id,
                  std::string log_path);
 
+  // Wipes the pending request's passwords.
+  ~CommandHandler();
+
   CommandHandler(const CommandHandler&) = delete;
   CommandHandler& operator=(const CommandHandler&) = delete;
 

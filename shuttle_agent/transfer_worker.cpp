@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "http_status.h"
 #include "limn/download_file.h"
@@ -100,6 +101,8 @@ struct SlotTransfer {
   bool abandoned = false;
   std::string log_url;
   bool upload = false;
+  // Redirects may lead to https only: a failed follow is that refusal.
+  bool https_redirects_only = false;
   char error[CURL_ERROR_SIZE] = {};
   char message[kMessageBytes] = {};
   std::atomic<int> exit_code{0};
@@ -173,18 +176,41 @@ std::string url_without_credentials(const std::string& url) {
   return url.substr(0, start) + url.substr(at + 1);
 }
 
+namespace {
+
+// The places of the user's SSH folder, in the order they are tried.
+struct SshBase {
+  int (*get)(char*, std::size_t);
+  const char* leaf;
+  const char* missing;
+};
+constexpr SshBase kSshBases[] = {
+    {get_home_dir, "/.ssh", "Current user's home directory not found"},
+    {get_user_profile, "/.ssh", "Current user's profile directory not found"},
+    {get_user_config, "/ssh", "Current user's application directory not found"},
+};
+
+// The folders find_ssh_dir looks at, as a text: "a", "a or b", "a, b or c"
+// (a folder named twice once).
+std::string ssh_dirs_tried() {
+  std::vector<std::string> tried;
+  for (const SshBase& base : kSshBases) {
+    char path[kPathChars + 1];
+    if (base.get(path, kPathChars) != 0) break;
+    str_cat(path, base.leaf, kPathChars);
+    if (std::find(tried.begin(), tried.end(), path) == tried.end()) tried.emplace_back(path);
+    if (has_type(path, TRK_TYPE_DIR)) break;
+  }
+  std::string text;
+  for (std::size_t i = 0; i < tried.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == tried.size() ? " or " : ", ") + tried[i];
+  return text.empty() ? std::string("the user's SSH folder") : text;
+}
+
+}  // namespace
+
 int find_ssh_dir(char* path) {
-  struct Base {
-    int (*get)(char*, std::size_t);
-    const char* leaf;
-    const char* missing;
-  };
-  static const Base kBases[] = {
-      {get_home_dir, "/.ssh", "Current user's home directory not found"},
-      {get_user_profile, "/.ssh", "Current user's profile directory not found"},
-      {get_user_config, "/ssh", "Current user's application directory not found"},
-  };
-  for (const Base& base : kBases) {
+  for (const SshBase& base : kSshBases) {
     if (base.get(path, kPathChars) != 0) {
       path[0] = 0;
       str_cpy(err_msg, base.missing, MAX_STRLEN);
@@ -292,7 +318,14 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
   t.error[0] = 0;
   t.message[0] = 0;
   t.upload = slot.upload != 0;
+  t.https_redirects_only = false;
   slot.url[0] = 0;
+  // libcurl keeps copies of the passwords it is given; the table, which
+  // lives as long as the agent, keeps none, also after a refusal.
+  const struct WipeOnReturn {
+    transfer_request& slot;
+    ~WipeOnReturn() { wipe_secrets(slot); }
+  } wipe{slot};
   auto fail = [&slot](const char* text, const char* arg = nullptr) { return refuse(slot, text, arg); };
   // Every option below is set on the handle; a refused one ends the
   // preparation with its name.
@@ -380,6 +413,13 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
 
   if (proto == kFtp || proto == kHttp || proto == kFile || proto == kTftp) return 0;
 
+  // A checked https transfer is not handed to plain http (or anything else)
+  // by the server's say-so.
+  if (proto == kHttps && slot.check_cert != 0) {
+    if (!set(CURLOPT_REDIR_PROTOCOLS_STR, "https")) return fail("Curl_easy_setopt( REDIR_PROTOCOLS_STR) failed");
+    t.https_redirects_only = true;
+  }
+
   if (!set(CURLOPT_SSL_VERIFYPEER, static_cast<long>(slot.check_cert != 0)) ||
       !set(CURLOPT_SSL_VERIFYSTATUS, static_cast<long>(slot.check_cert != 0)) ||
       !set(CURLOPT_SSL_VERIFYHOST, slot.check_host != 0 ? 2L : 0L))
@@ -398,6 +438,15 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
       if (!set(CURLOPT_SSH_KNOWNHOSTS, slot.known_hosts))
         return fail("Curl_easy_setopt( SSH_KNOWNHOSTS) failed");
       log_line(log_path_, "Child sets known_hosts = %s\n", slot.known_hosts);
+    } else if (proto == kSftp || proto == kScp) {
+      // Without a known-hosts file libcurl takes any host key, and would
+      // hand the password to whoever answers.
+      const std::string where = ssh_dirs_tried();
+      char text[kMessageChars + 1];
+      str_print(text, kMessageChars,
+                "Host key of %s cannot be checked: no known hosts file given (\"knownhosts\") or found in %s",
+                slot.host_name, where.c_str());
+      return fail("%s", text);
     }
   }
   if (slot.check_cert == 0) return 0;
@@ -495,6 +544,10 @@ int do_request(void* transfer) {
   // libcurl may leave a text there on success too (tftp's getpeername on
   // its datagram socket): it counts only for a failed transfer.
   str_cpy(t.message, performed != CURLE_OK ? t.error : "", kMessageChars);
+  // The only protocol an https transfer can find unsupported is that of a
+  // redirect it was not let follow.
+  if (performed == CURLE_UNSUPPORTED_PROTOCOL && t.https_redirects_only)
+    str_cpy(t.message, "Redirect to a non-https URL refused while \"checkcert\" is on", kMessageChars);
   int result = performed == CURLE_OK ? 0 : static_cast<int>(performed);
   if (result == 0 && (http_status_text(connect, kStatusTextBytes, t.message) != 0 ||
                       http_status_text(response, kStatusTextBytes, t.message) != 0))

@@ -2,7 +2,8 @@
 % password: ftp download (with the server's time) and upload, a missing
 % remote file, a wrong password; ftps (TLS from the first byte, as libcurl
 % speaks "ftps://") with the certificate check off and on (a test CA). The password
-% shows up in no log line, reply or process listing.
+% shows up in no log line, reply, process listing or the request table
+% (not even while the transfer runs, nor in a refused request's slot).
 function test_shuttle_ftp()
   [root, cleanup] = make_test_dir();
   local = fullfile(root, 'local');
@@ -33,6 +34,8 @@ function test_shuttle_ftp()
     [status, progress, msg] = shuttle('download', 'levels.bin', name);
     replies{end + 1} = msg;
     expect_eq(any(status == [0 4]), true, [proto ' download started: ' msg]);
+    expect_eq(isempty(strfind(char(shuttle_block_bytes()), pass)), true, ...
+              [proto ' download started: the password in the request table']);
     [status, progress, msg] = shuttle_wait_done('levels.bin');
     expect_each({status, progress, msg}, {int32(3), int32(100), ''}, [proto ' download']);
     expect_eq(read_bytes(fullfile(local, name)), data, [proto ' downloaded bytes']);
@@ -72,5 +75,13 @@ function test_shuttle_ftp()
     expect_eq(sort({after.name}), sort({before.name}), [proto ': nothing left by the failures']);
     clear server
   end
+  % A request refused before it starts keeps its slot until cleared, but
+  % not the password.
+  shuttle_set_options([options; {'hostname', 'ab'}]);
+  [status, progress, msg] = shuttle('download', 'levels.bin');
+  expect_each({status, msg}, {int32(1), 'Missing hostname'}, 'a refused request');
+  expect_eq(isempty(strfind(char(shuttle_block_bytes()), pass)), true, ...
+            'a refused request: the password in the request table');
+  expect_eq(shuttle('clear', 'levels.bin'), int32(1), 'the refused request cleared');
   expect_secret_hidden(pass, log_file, replies, 'ftp');
 end

@@ -1,9 +1,11 @@
 % shuttle against OpenSSH's sshd on loopback: sftp and scp down and up with
 % the key files given as "pubkey"/"privkey"/"knownhosts", with the default
 % files of the user's SSH folder (home, then profile, then application
-% folder), an unknown or changed host key refused while "checkhost" is on,
-% a password account, and both protocols tunnelled through tinyproxy's
-% CONNECT. No password in a log line, reply or process listing.
+% folder), an unknown or changed host key refused while "checkhost" is on
+% (with a password: before it is sent; with no known-hosts file at all:
+% before connecting), a password account, and both protocols tunnelled
+% through tinyproxy's CONNECT. No password in a log line, reply, process
+% listing or the request table.
 function test_shuttle_ssh()
   [root, cleanup] = make_test_dir();
   local = fullfile(root, 'local');
@@ -110,6 +112,56 @@ function test_shuttle_ssh()
                                'Authentication failure');
   replies = [replies, {msg, listing}];
   expect_secret_hidden(pass, log_file, replies, 'ssh');
+
+  % ---- unknown hosts: refused before any password is sent -----------------
+  % A ~/.ssh without known_hosts leaves nothing to check a key against: the
+  % request is refused before it connects. A known-hosts file that does not
+  % list the host (or is not there) makes libcurl refuse the key before it
+  % authenticates. sshd then sees one password only: the right one, sent
+  % to the known host at the end.
+  if exist(home_ssh, 'dir')
+    confirm_recursive_rmdir(false);
+    rmdir(home_ssh, 's');
+  end
+  mkdir(home_ssh);
+  unchecked = sprintf(['Host key of 127.0.0.1 cannot be checked: no known hosts file given ("knownhosts") ' ...
+                       'or found in %s'], home_ssh);
+  login = [base; {'hostuser', user; 'hostpass', pass; 'hostdir', home}];
+  sshd_log = fullfile(root, 'sshd.out');
+  seen = numel(fileread(sshd_log));
+  cases = {
+    % protocol, options on top,                                status, message
+    'sftp',     {},                                            1, unchecked
+    'scp',      {},                                            1, unchecked
+    'sftp',     {'hostname', 'localhost'; 'knownhosts', known}, 2, refused
+    'scp',      {'hostname', 'localhost'; 'knownhosts', known}, 2, refused
+    'sftp',     {'knownhosts', fullfile(keys, 'no_such_hosts')}, 2, refused
+    'scp',      {'knownhosts', changed},                       2, refused
+  };
+  for i = 1:rows(cases)
+    [proto, extra, want, text] = cases{i, :};
+    what = sprintf('unknown host case %d (%s)', i, proto);
+    name = sprintf('unknown%d.bin', i);
+    shuttle_set_options([login; {'proto', proto}; extra]);
+    [status, progress, msg] = shuttle('download', 'own.bin', name);
+    if want == 1
+      expect_each({status, progress, msg}, {int32(1), int32(0), text}, what);
+      expect_eq(shuttle('clear', 'own.bin'), int32(1), [what ' cleared']);
+    else
+      expect_eq(any(status == [0 4]), true, [what ' started: ' msg]);
+      shuttle_expect_end('own.bin', want, text, what);
+    end
+    expect_eq(exist(fullfile(local, name), 'file'), 0, [what ': nothing downloaded']);
+  end
+  expect_done('download', [login; {'proto', 'sftp'; 'knownhosts', known}], 'own.bin', 'known.bin', ...
+              'the known host');
+  sshd_lines = strsplit(fileread(sshd_log)(seen + 1:end), "\n");
+  passwords = sshd_lines(~cellfun(@isempty, strfind(sshd_lines, ' password for ')));
+  expect_eq(numel(passwords), 1, ['passwords sshd saw: ' strjoin(passwords, ' | ')]);
+  expect_eq(isempty(strfind(passwords{1}, ['Accepted password for ' user ' '])), false, passwords{1});
+  % The refused requests never connected; the others did, once each.
+  connections = sum(~cellfun(@isempty, strfind(sshd_lines, 'Connection from ')));
+  expect_eq(connections, sum([cases{:, 3}] == 2) + 1, 'connections sshd saw');
 
   % ---- tunnelled through tinyproxy's CONNECT --------------------------------
   proxy_dir = fullfile(root, 'proxy');

@@ -138,6 +138,76 @@ TEST_F(Prepare, SshFilesFollowTheChecks) {
   EXPECT_EQ(Log().find("Child sets"), std::string::npos) << Log();
 }
 
+// With no known-hosts file libcurl would take any host key: an sftp or scp
+// transfer whose host is checked is refused before it connects, naming
+// where known_hosts was looked for. https has no host keys to look up.
+TEST_F(Prepare, SshWithoutKnownHostsIsRefusedWhileTheHostIsChecked) {
+  const std::string unchecked =
+      "Host key of files.example cannot be checked: no known hosts file given (\"knownhosts\") or found in " +
+      folder.File("home/.ssh");
+  struct Case {
+    const char* proto;
+    int check_host;
+    const char* known_hosts;
+    int result;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"sftp", 1, "", -1, unchecked},
+      {"scp", 1, "", -1, unchecked},
+      {"sftp", 1, "kh", -1, unchecked},  // too short a name is no name
+      {"sftp", 0, "", 0, ""},
+      {"sftp", 1, "/given/known_hosts", 0, ""},
+      {"https", 1, "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    Reset(1);
+    request->check_host = c.check_host;
+    std::snprintf(request->proto, sizeof request->proto, "%s", c.proto);
+    std::snprintf(request->known_hosts, sizeof request->known_hosts, "%s", c.known_hosts);
+    const std::string what = std::string(c.proto) + " checkhost " + std::to_string(c.check_host) + " '" +
+                             c.known_hosts + "'";
+    EXPECT_EQ(Run(), c.result) << what << ": " << Message();
+    EXPECT_EQ(Message(), c.message) << what;
+    if (c.result != 0) {
+      EXPECT_EQ(load_status(*request), kInvalid) << what;
+    }
+  }
+}
+
+// libcurl keeps its own copies of the passwords; the slot, which the
+// module can read for the agent's whole life, is left with zeros in their
+// place, whether the preparation went through or was refused.
+TEST_F(Prepare, PasswordsLeaveTheSlot) {
+  const struct {
+    const char* name;
+    const char* proto;
+    const char* host_name;
+    int result;
+  } cases[] = {
+      {"prepared", "ftp", "files.example", 0},
+      {"refused", "ftp", "ab", -1},
+      {"proxied_sftp", "sftp", "files.example", 0},
+  };
+  const std::string zeros(kTextBytes, '\0');
+  Touch("known_hosts");
+  for (const auto& c : cases) {
+    Reset(1);
+    std::snprintf(request->proto, sizeof request->proto, "%s", c.proto);
+    std::snprintf(request->host_name, sizeof request->host_name, "%s", c.host_name);
+    std::snprintf(request->host_user, sizeof request->host_user, "%s", "gauger");
+    std::snprintf(request->host_pass, sizeof request->host_pass, "%s", "S3cret-host-pw");
+    std::snprintf(request->proxy_name, sizeof request->proxy_name, "%s", "proxy.example");
+    std::snprintf(request->proxy_user, sizeof request->proxy_user, "%s", "relay");
+    std::snprintf(request->proxy_pass, sizeof request->proxy_pass, "%s", "Pr0xy-pw");
+    EXPECT_EQ(Run(), c.result) << c.name << ": " << Message();
+    EXPECT_EQ(std::string(request->host_pass, kTextBytes), zeros) << c.name;
+    EXPECT_EQ(std::string(request->proxy_pass, kTextBytes), zeros) << c.name;
+    EXPECT_STREQ(request->host_user, "gauger") << c.name;
+    EXPECT_STREQ(request->proxy_user, "relay") << c.name;
+  }
+}
+
 TEST_F(Prepare, MissingSshFilesLeaveTheReasonInErrMsg) {
   char path[kPathChars + 1] = "stale";
   EXPECT_EQ(find_known_hosts(path), -1);
