@@ -38,8 +38,10 @@
 %   'proxyname', 'proxyport', 'proxyuser', 'proxypass'   HTTP proxy
 %   'maxspeed'    speed limit in bytes per second, a number (up to 10: none)
 %   'checkhost'   verify the server's name and known host key, a logical
-%                 (default true)
-%   'checkcert'   verify the server's certificate, a logical (default true)
+%                 (default true; sftp and scp then need a known-hosts file
+%                 that lists the server)
+%   'checkcert'   verify the server's certificate, a logical (default true;
+%                 https then follows redirects to https only)
 %   'pubkey', 'privkey', 'knownhosts'   SSH key and known-hosts files
 % Numbers may be given as text ('8080'), logicals as numbers or as text
 % ('true', 'off', ...).

@@ -416,7 +416,8 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
   // A checked https transfer is not handed to plain http (or anything else)
   // by the server's say-so.
   if (proto == kHttps && slot.check_cert != 0) {
-    if (!set(CURLOPT_REDIR_PROTOCOLS_STR, "https")) return fail("Curl_easy_setopt( REDIR_PROTOCOLS_STR) failed");
+    if (!set(CURLOPT_REDIR_PROTOCOLS_STR, "https"))
+      return fail("Curl_easy_setopt( REDIR_PROTOCOLS_STR) failed");
     t.https_redirects_only = true;
   }
 

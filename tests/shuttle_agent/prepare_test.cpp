@@ -153,20 +153,20 @@ TEST_F(Prepare, SshWithoutKnownHostsIsRefusedWhileTheHostIsChecked) {
     std::string message;
   };
   const Case cases[] = {
-      {"sftp", 1, "", -1, unchecked},
-      {"scp", 1, "", -1, unchecked},
-      {"sftp", 1, "kh", -1, unchecked},  // too short a name is no name
-      {"sftp", 0, "", 0, ""},
-      {"sftp", 1, "/given/known_hosts", 0, ""},
-      {"https", 1, "", 0, ""},
+      {"sftp", 1, "", -1, unchecked},            // ~/.ssh holds no known_hosts
+      {"scp", 1, "", -1, unchecked},             // the same
+      {"sftp", 1, "kh", -1, unchecked},          // too short a name is no name
+      {"sftp", 0, "", 0, ""},                    // not checked
+      {"sftp", 1, "/given/known_hosts", 0, ""},  // libcurl checks against it
+      {"https", 1, "", 0, ""},                   // no host keys
   };
   for (const Case& c : cases) {
     Reset(1);
     request->check_host = c.check_host;
     std::snprintf(request->proto, sizeof request->proto, "%s", c.proto);
     std::snprintf(request->known_hosts, sizeof request->known_hosts, "%s", c.known_hosts);
-    const std::string what = std::string(c.proto) + " checkhost " + std::to_string(c.check_host) + " '" +
-                             c.known_hosts + "'";
+    const std::string what =
+        std::string(c.proto) + " checkhost " + std::to_string(c.check_host) + " '" + c.known_hosts + "'";
     EXPECT_EQ(Run(), c.result) << what << ": " << Message();
     EXPECT_EQ(Message(), c.message) << what;
     if (c.result != 0) {
