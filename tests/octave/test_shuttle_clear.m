@@ -1,15 +1,16 @@
 % "clear" of a download that still runs, a poll after the agent was killed
 % mid-download, and the agent reaped by "finished". nginx on loopback sends
-% slowly (limit_rate on a 30 MB file), so a download surely still runs.
+% slowly (limit_rate on a 20 MB file), so a download surely still runs.
 function test_shuttle_clear()
   [root, cleanup] = make_test_dir();
+  log_file = shuttle_log_file();
   local = fullfile(root, 'local');
   web = fullfile(root, 'web');
   cellfun(@mkdir, {local, web});
-  write_bytes(fullfile(web, 'site-slow.conf'), 'location /slow/ { limit_rate 100k; }');
+  write_bytes(fullfile(web, 'site-slow.conf'), 'location /slow/ { limit_rate 200k; }');
   [port, nginx] = loopback_server('nginx', web);
   mkdir(fullfile(web, 'www', 'slow'));
-  system(sprintf('truncate -s 30M "%s"', fullfile(web, 'www', 'slow', 'levels.bin')));
+  system(sprintf('truncate -s 20M "%s"', fullfile(web, 'www', 'slow', 'levels.bin')));
   small = uint8(randi([0 255], 1, 5000));
   write_bytes(fullfile(web, 'www', 'small.bin'), small);
   old = uint8('the older levels, kept');
@@ -33,6 +34,10 @@ function test_shuttle_clear()
   [status, msg] = shuttle('finished', 'now');
   expect_each({status, msg}, {int32(0), ''}, 'finished');
   expect_eq(wait_pid_reaped(pid), true, 'the agent reaped after finished, no zombie');
+  % It left by the end of its input, its answer to "finished" taken.
+  log_text = fileread(log_file);
+  expect_eq(isempty(strfind(log_text, sprintf('Child process %d exiting with status = 0 ', pid))), false, ...
+            'the agent left at the end of its input');
   % The agent is gone: whatever it had running can no longer write.
   expect_eq(read_bytes(fullfile(local, 'levels.bin')), old, 'the older file kept through the clear');
   expect_eq(numel(glob(fullfile(local, '*.tmp'))), 0, 'no temporary file after the clear');
@@ -59,19 +64,19 @@ function test_shuttle_clear()
   expect_eq(exist(fullfile(local, 'second.bin'), 'file'), 0, 'the killed download not in place');
   expect_eq(numel(glob(fullfile(local, '*.tmp'))), 0, 'no temporary file of the killed download');
   pid = shuttle_agent_pid();
-  shuttle('finished', 'now');
+  expect_eq(shuttle('finished', 'now'), int32(0), 'finished again');
   expect_eq(wait_pid_reaped(pid), true, 'the second agent reaped after finished');
 end
 
 function wait_progress(name)
   for i = 1:1000
-    [status, progress] = shuttle('progress', name);
+    [status, progress, msg] = shuttle('progress', name);
     if status ~= 4 || progress > 0
       return;
     end
     pause(0.01);
   end
-  error('limn:test', '%s received nothing in 10 s', name);
+  error('limn:test', '%s received nothing in 10 s (status %d: %s)', name, status, msg);
 end
 
 % Polls as a caller does, until the status leaves 4 (at most 10 s).
