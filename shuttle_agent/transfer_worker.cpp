@@ -43,8 +43,9 @@ struct MultiCleanup {
 };
 using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
 
-// libcurl calls the progress callback about once a second while nothing
-// arrives; a stop wakes the thread at once instead.
+// The longest wait in libcurl between two turns, as curl_easy_perform
+// waits: the progress callback still comes about once a second while a
+// server sends nothing. A stop wakes the thread sooner.
 constexpr int kPollMillis = 1000;
 
 bool has_more_than(const char* text, std::size_t n) { return _strnlen(text, n + 1) > n; }
@@ -117,7 +118,8 @@ struct SlotTransfer {
   // download about to be put in place, an upload whose data all went
   // out): a stop after it comes too late.
   bool committed = false;
-  // The thread's multi handle while it waits in libcurl, for wake().
+  // The thread's multi handle while it waits in libcurl, for halt() to
+  // wake.
   std::mutex wake_lock;
   CURLM* waiting = nullptr;
   std::thread thread;
@@ -533,7 +535,8 @@ CURLcode perform(SlotTransfer& t) {
   }
   t.wait_in(nullptr);
   curl_multi_remove_handle(multi.get(), t.curl.get());
-  if (state != CURLM_OK) result = state == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
+  if (state != CURLM_OK)
+    result = state == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
   return result;
 }
 
@@ -624,9 +627,8 @@ int do_request(void* transfer) {
   if (!t.upload) {
     limn::use_default_mode(stream);
     // A nameless download takes its temporary name only now, whole: an
-    // agent killed before leaves nothing of it behind.
-    // Past this point a clear no longer stops the download: it is put in
-    // place, or fails by itself.
+    // agent killed before leaves nothing of it behind. From here on a
+    // clear no longer stops it: it is put in place, or fails by itself.
     const std::lock_guard<std::mutex> hold(t.temp_lock);
     const bool go_on = !t.abandoned && t.commit_locked();
     const int named = go_on ? limn::name_temp_stream(stream, folder_of(t.local_path), temp) : ECANCELED;

@@ -261,7 +261,8 @@ TEST(Shuttle64, ClearStopsStalledDownloadsAndFreesTheirSlots) {
   }
   agent.HttpOptions(server.port(), dst.string());
   for (const auto& name : names) EXPECT_EQ(agent.Ask("DOWNLOAD \\" + name + "\\"), status_reply(kRunning, 0));
-  EXPECT_EQ(agent.Ask("DOWNLOAD \\late\\"), status_reply(kInvalid, 0, "Cannot create more than 32 requests."));
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\late\\"),
+            status_reply(kInvalid, 0, "Cannot create more than 32 requests."));
   // Every request has reached the server (each transfer made its
   // temporary file before it connected), every half body has arrived.
   ASSERT_TRUE(wait_for([&] { return server.requests() == kSlots; }));
@@ -470,7 +471,8 @@ TEST(Shuttle64, ClearOfAStuckDownloadStopsItWhenItMovesAgain) {
   EXPECT_EQ(agent.Ask("DOWNLOAD \\leased\\"), status_reply(kRunning, 0));
   EXPECT_TRUE(wait_for([&] { return ::fcntl(lease, F_GETLEASE) != F_WRLCK; }));
   EXPECT_EQ(agent.Ask("CLEAR \\leased\\"), kStoppedReply);
-  EXPECT_NE(agent.Log().find("Orphaning unfinished transfer of file://localhost/"), std::string::npos) << agent.Log();
+  EXPECT_NE(agent.Log().find("Orphaning unfinished transfer of file://localhost/"), std::string::npos)
+      << agent.Log();
   EXPECT_EQ(load_thread_exit(agent.Slot(0)), kStillActive);
 
   EXPECT_EQ(agent.Ask("DOWNLOAD \\next\\"), status_reply(kRunning, 0));

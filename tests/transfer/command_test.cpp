@@ -471,8 +471,9 @@ TEST(Requests, ClearOfARunningTransferStopsIt) {
     const bool stuck = c.on_stop == FakeStarter::OnStop::kStuck;
     EXPECT_EQ(agent.Log().find("Orphaning unfinished transfer of file:///srv/ab.txt\n") != std::string::npos,
               stuck);
-    const bool logged = agent.Log().find("Child: request 0 for 'ab.txt' failed (2): Transfer stopped by clear "
-                                         "before it completed.\n") != std::string::npos;
+    const bool logged = agent.Log().find(
+                            "Child: request 0 for 'ab.txt' failed (2): Transfer stopped by clear "
+                            "before it completed.\n") != std::string::npos;
     EXPECT_EQ(logged, c.status == kFailed);
     EXPECT_TRUE(agent.starter.violations.empty()) << agent.starter.violations.front();
   }
