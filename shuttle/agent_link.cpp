@@ -140,6 +140,8 @@ void unload_agent_link() {
 
 int agent_pid() { return static_cast<int>(agent_link.pid()); }
 
+bool agent_ended() { return agent_link.started() && agent_link.poll().ended(); }
+
 }  // namespace limn::shuttle
 
 extern "C" {
@@ -156,14 +158,26 @@ int curl_request(int opcode, const char* line, char* message, int* progress) {
   std::string reply;
   if (send_agent_line(opcode, line ? line : "", reply) != 0) return failed(1);
   if (opcode == limn::transfer::kOpFinished) {
-    close_agent_link();
+    close_agent_link(kFinishedGrace);
     return 0;
   }
   return parse_reply(reply.c_str(), message, MAX_STRLEN + 1, progress);
 }
 
 int curl_status(const char* name, char* message, int* progress) {
-  return get_status(name, message, 400, progress);
+  using namespace limn::transfer;
+  // Agents that "finished" left running are reaped here too (one atomic
+  // load when there are none).
+  limn::reap_closed_agents();
+  const int status = get_status(name, message, 400, progress);
+  // A killed agent's table still shows its transfers running; one
+  // waitpid tells (and reaps), no request needed.
+  if ((status == kRunning || status == kStarting) && limn::shuttle::agent_ended()) {
+    if (message != nullptr) str_cpy(message, limn::shuttle::kAgentEnded, 399);
+    if (progress != nullptr) *progress = 0;
+    return kFailed;
+  }
+  return status;
 }
 
 }  // extern "C"

@@ -18,6 +18,14 @@ namespace limn::shuttle {
 
 inline constexpr std::size_t kTableBytes = 2579200;
 
+// The poll's answer for a transfer whose agent is gone (status 2).
+inline constexpr char kAgentEnded[] = "Transfer agent ended before the transfer completed.";
+
+// How long "finished" waits for the agent to leave, so that it is reaped
+// at once (it stops its transfers within milliseconds); one that takes
+// longer is reaped by a later call.
+inline constexpr std::chrono::milliseconds kFinishedGrace{1000};
+
 // Creates both pipes and the module's two streams: 0, or -1 with the failing
 // call named in err_msg.
 int open_agent_pipes();
@@ -48,6 +56,10 @@ void unload_agent_link();
 // tests and the log).
 int agent_pid();
 
+// Whether the recorded agent has ended (reaped by the check). No agent
+// recorded: false.
+bool agent_ended();
+
 }  // namespace limn::shuttle
 
 extern "C" {
@@ -61,7 +73,8 @@ TRK_API int curl_request(int opcode, const char* line, char* message, int* progr
 
 // A transfer's state straight from the request table, without the agent:
 // get_status with room for 400 bytes; 1 (empty message, progress 0) while no
-// table is mapped.
+// table is mapped. A transfer still starting or running whose agent has
+// ended is failed: 2, progress 0, kAgentEnded.
 TRK_API int curl_status(const char* name, char* message, int* progress);
 
 }  // extern "C"

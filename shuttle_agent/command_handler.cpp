@@ -330,10 +330,25 @@ int CommandHandler::clear_request() {
   const int found = find_request(table_, p.file);
   if (found < 0) return kInvalid;
   transfer_request& slot = table_.slot[found];
-  check_thread(found);
-  const int status = load_status(slot);
+  const bool running = slot.thread != 0 && check_thread(found) == kStillActive;
+  int status = load_status(slot);
   log("Shuttle child found request %d in state %d (%s) \n", found, status, status_text(status));
+  // Released, a running transfer would go on writing and keep its slot
+  // from new requests; nor may its file appear after the caller was told
+  // it stopped.
+  const bool stopped = running && starter_.stop_transfer(found, kClearGrace);
+  if (running) {
+    check_thread(found);
+    status = load_status(slot);
+  }
   copy_state(slot, p);
+  if (stopped) {
+    status = kFailed;
+    p.status = kFailed;
+    p.progress = 0;
+    str_cpy(p.message, kStoppedByClear, kMessageChars);
+    log("Child: request %d for '%s' failed (%d): %s\n", found, slot.file, status, p.message);
+  }
   release_slot(found);
   slot.file[0] = 0;
   return status;

@@ -14,6 +14,7 @@
 #define LIMN_SHUTTLE_AGENT_COMMAND_HANDLER_H
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -29,6 +30,13 @@ inline constexpr int kWordChars = 20;        // the first word
 inline constexpr int kOptionWordChars = 12;  // an OPTION's option word
 inline constexpr int kNameChars = 255;       // a name between backslashes
 inline constexpr int kProtoChars = 15;       // the value of "proto"
+
+// The reply to CLEAR of a transfer that was still running and stopped.
+inline constexpr char kStoppedByClear[] = "Transfer stopped by clear before it completed.";
+// How long CLEAR waits for a stopped transfer's thread to end (a woken one
+// ends within milliseconds; one stuck in a system call is left to end
+// later, its slot kept from new requests until then).
+inline constexpr std::chrono::milliseconds kClearGrace{2000};
 
 class CommandHandler {
  public:
@@ -61,7 +69,9 @@ class CommandHandler {
   // the reply.
   int dispatch_request();
   // Reports the named transfer, releases its slot and erases its name: the
-  // slot's status, or 1 when no slot has the name (pending untouched).
+  // slot's status, or 1 when no slot has the name (pending untouched). A
+  // transfer still running is stopped first and reported as failed
+  // (kStoppedByClear), unless it completed meanwhile.
   int clear_request();
   // Releases every transfer still running; -1 with err_msg set.
   int finish_requests();

@@ -39,6 +39,16 @@ struct StreamCloser {
   void operator()(FILE* f) const { std::fclose(f); }
 };
 
+struct MultiCleanup {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using MultiHandle = std::unique_ptr<CURLM, MultiCleanup>;
+
+// The longest wait in libcurl between two turns, as curl_easy_perform
+// waits: the progress callback still comes about once a second while a
+// server sends nothing. A stop wakes the thread sooner.
+constexpr int kPollMillis = 1000;
+
 bool has_more_than(const char* text, std::size_t n) { return _strnlen(text, n + 1) > n; }
 
 // Appends `c` to a string field unless it already ends with it.
@@ -107,7 +117,40 @@ struct SlotTransfer {
   char message[kMessageBytes] = {};
   std::atomic<int> exit_code{0};
   std::atomic<bool> stop{false};
+  // Set under temp_lock by the thread at its point of no return (a
+  // download about to be put in place, an upload whose data all went
+  // out): a stop after it comes too late.
+  bool committed = false;
+  // The thread's multi handle while it waits in libcurl, for halt() to
+  // wake.
+  std::mutex wake_lock;
+  CURLM* waiting = nullptr;
   std::thread thread;
+
+  // Marks the transfer to stop, unless it has passed its point of no
+  // return, and wakes its thread. True when it will not complete.
+  bool halt() {
+    bool in_time = false;
+    {
+      const std::lock_guard<std::mutex> hold(temp_lock);
+      stop.store(true);
+      in_time = !committed;
+    }
+    const std::lock_guard<std::mutex> hold(wake_lock);
+    if (waiting != nullptr) curl_multi_wakeup(waiting);
+    return in_time;
+  }
+  // The thread's side of halt(): false when a stop came first. Called
+  // with temp_lock held.
+  bool commit_locked() {
+    if (stop.load()) return false;
+    committed = true;
+    return true;
+  }
+  void wait_in(CURLM* multi) {
+    const std::lock_guard<std::mutex> hold(wake_lock);
+    waiting = multi;
+  }
 
   // Closes the file: 0, or errno of a write the close flushed.
   int close_file() {
@@ -256,14 +299,14 @@ TransferWorker::TransferWorker(std::string log_path) : log_path_(std::move(log_p
 
 TransferWorker::~TransferWorker() {
   for (auto& t : slots_)
-    if (t) t->stop.store(true);
+    if (t) t->halt();
   for (auto& t : slots_)
     if (t) t->release();
 }
 
 int TransferWorker::stop_transfers(std::chrono::milliseconds grace) {
   for (auto& t : slots_)
-    if (t) t->stop.store(true);
+    if (t) t->halt();
   const auto until = std::chrono::steady_clock::now() + grace;
   int running = 0;
   for (;;) {
@@ -284,7 +327,7 @@ void TransferWorker::abandon_downloads() {
   const std::lock_guard<std::mutex> hold(slots_lock_);
   for (auto& t : slots_) {
     if (!t) continue;
-    t->stop.store(true);
+    t->halt();
     if (t->running()) t->drop_temp(true);
   }
 }
@@ -307,6 +350,23 @@ void TransferWorker::release_transfer(int index, transfer_request& slot) {
   auto& t = slots_[static_cast<std::size_t>(index)];
   if (t) t->release();
   slot.curl = 0;
+}
+
+bool TransferWorker::stop_transfer(int index, std::chrono::milliseconds grace) {
+  auto& t = slots_[static_cast<std::size_t>(index)];
+  if (!t || !t->running()) return false;
+  const bool stopped = t->halt();
+  const auto until = std::chrono::steady_clock::now() + grace;
+  // A woken thread ends within milliseconds: short naps first.
+  std::chrono::microseconds nap{100};
+  while (t->running() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(nap);
+    nap = std::min(nap * 2, std::chrono::microseconds{10000});
+  }
+  // A thread stuck in a system call keeps its file open, but nothing of
+  // it may stay under a name.
+  if (stopped && t->running()) t->drop_temp(true);
+  return stopped;
 }
 
 int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
@@ -469,6 +529,12 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
 int TransferWorker::start_transfer_thread(int index, transfer_request& slot) {
   SlotTransfer& t = transfer(index);
   if (t.thread.joinable()) t.thread.join();  // ended: the command loop asks only then
+  {
+    // A record used before may have been stopped for good.
+    const std::lock_guard<std::mutex> hold(t.temp_lock);
+    t.committed = false;
+    t.abandoned = false;
+  }
   store_status(slot, kRunning);
   store_thread_exit(slot, kStillActive);
   t.exit_code.store(kStillActive, std::memory_order_release);
@@ -487,6 +553,44 @@ int TransferWorker::start_transfer_thread(int index, transfer_request& slot) {
   slot.thread = ++threads_started_;
   return 0;
 }
+
+namespace {
+
+// curl_easy_perform with a way in for a stop: the thread waits in
+// curl_multi_poll, which halt() interrupts, and a stopped transfer ends
+// as one its progress callback aborted.
+CURLcode perform(SlotTransfer& t) {
+  const MultiHandle multi(curl_multi_init());
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  if (curl_multi_add_handle(multi.get(), t.curl.get()) != CURLM_OK) return CURLE_FAILED_INIT;
+  t.wait_in(multi.get());
+  CURLcode result = CURLE_OK;
+  CURLMcode state = CURLM_OK;
+  for (bool done = false; !done && state == CURLM_OK;) {
+    if (t.stop.load()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    int running = 0;
+    state = curl_multi_perform(multi.get(), &running);
+    if (state == CURLM_OK && running == 0) {
+      int queued = 0;
+      const CURLMsg* message = curl_multi_info_read(multi.get(), &queued);
+      if (message != nullptr && message->msg == CURLMSG_DONE) {
+        result = message->data.result;
+        done = true;
+      }
+    }
+    if (!done && state == CURLM_OK) state = curl_multi_poll(multi.get(), nullptr, 0, kPollMillis, nullptr);
+  }
+  t.wait_in(nullptr);
+  curl_multi_remove_handle(multi.get(), t.curl.get());
+  if (state != CURLM_OK)
+    result = state == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_BAD_FUNCTION_ARGUMENT;
+  return result;
+}
+
+}  // namespace
 
 }  // namespace limn::transfer
 
@@ -537,7 +641,13 @@ int do_request(void* transfer) {
   std::setvbuf(stream, reinterpret_cast<char*>(t.file->data), _IOFBF, sizeof t.file->data);
   if (t.upload) slot.upload_size = t.file->file_length;
 
-  const CURLcode performed = curl_easy_perform(t.curl.get());
+  CURLcode performed = perform(t);
+  if (performed == CURLE_OK && t.upload) {
+    // Every byte went out: a clear from now on comes too late, and one
+    // that came first has already been told the upload stopped.
+    const std::lock_guard<std::mutex> hold(t.temp_lock);
+    if (!t.commit_locked()) performed = CURLE_ABORTED_BY_CALLBACK;
+  }
   long response = 0;
   long connect = 0;
   curl_easy_getinfo(t.curl.get(), CURLINFO_RESPONSE_CODE, &response);
@@ -571,9 +681,11 @@ int do_request(void* transfer) {
   if (!t.upload) {
     limn::use_default_mode(stream);
     // A nameless download takes its temporary name only now, whole: an
-    // agent killed before leaves nothing of it behind.
+    // agent killed before leaves nothing of it behind. From here on a
+    // clear no longer stops it: it is put in place, or fails by itself.
     const std::lock_guard<std::mutex> hold(t.temp_lock);
-    const int named = t.abandoned ? ECANCELED : limn::name_temp_stream(stream, folder_of(t.local_path), temp);
+    const bool go_on = !t.abandoned && t.commit_locked();
+    const int named = go_on ? limn::name_temp_stream(stream, folder_of(t.local_path), temp) : ECANCELED;
     if (named == 0) {
       t.temp_path = temp;
     } else {
@@ -626,7 +738,9 @@ int do_request(void* transfer) {
 
 std::size_t load_data(char* buffer, std::size_t size, std::size_t count, void* transfer) {
   SlotTransfer& t = *static_cast<SlotTransfer*>(transfer);
-  if (size == 0 || t.stop.load(std::memory_order_relaxed) || t.file->file == nullptr) return 0;
+  // A stopped upload must not end as if its file had ended there.
+  if (t.stop.load(std::memory_order_relaxed)) return CURL_READFUNC_ABORT;
+  if (size == 0 || t.file->file == nullptr) return 0;
   const std::size_t got = std::fread(buffer, 1, size * count, t.file->file);
   if (got == 0) return 0;
   const std::size_t items = got / size;

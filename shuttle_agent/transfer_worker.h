@@ -90,6 +90,7 @@ class TransferWorker final : public TransferStarter {
   int start_transfer_thread(int index, transfer_request& slot) override;
   int thread_exit_code(int index) override;
   void release_transfer(int index, transfer_request& slot) override;
+  bool stop_transfer(int index, std::chrono::milliseconds grace) override;
 
  private:
   SlotTransfer& transfer(int index);

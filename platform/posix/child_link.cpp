@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -31,6 +32,8 @@ namespace {
 constexpr int kPendingSlots = 64;
 pid_t pending[kPendingSlots];
 std::mutex pending_lock;
+// How many slots hold an agent: with none, a poll asks no lock.
+std::atomic<int> pending_count{0};
 
 // waitpid without blocking. The agent's status, or kRunning.
 AgentStatus reap_once(pid_t pid) {
@@ -52,6 +55,7 @@ void remember_running(pid_t pid) {
   for (pid_t& slot : pending) {
     if (slot == 0) {
       slot = pid;
+      pending_count.fetch_add(1);
       return;
     }
   }
@@ -146,6 +150,7 @@ std::optional<std::string> agent_beside_module(const std::string& module_file, c
 }
 
 std::size_t reap_closed_agents() {
+  if (pending_count.load() == 0) return 0;
   const std::lock_guard<std::mutex> hold(pending_lock);
   std::size_t running = 0;
   for (pid_t& slot : pending) {
@@ -154,6 +159,7 @@ std::size_t reap_closed_agents() {
       ++running;
     } else {
       slot = 0;
+      pending_count.fetch_sub(1);
     }
   }
   return running;
@@ -313,7 +319,6 @@ ReplyRead ChildLink::exchange(std::string_view request, std::string& reply, std:
 AgentStatus ChildLink::close(std::chrono::milliseconds grace) {
   // The to-agent stream first: its end of file is what tells the agent to go.
   to_agent_.reset();
-  from_agent_.reset();
   agent_in_.reset();
   agent_out_.reset();
   AgentStatus ended = status_;
@@ -329,6 +334,10 @@ AgentStatus ChildLink::close(std::chrono::milliseconds grace) {
     }
     if (ended.state == AgentState::kRunning) remember_running(pid_);
   }
+  // Only now: an agent still writing its answer to the last line (the
+  // end command's) gets it out rather than a SIGPIPE, and so leaves by
+  // its end of file, stopping its transfers.
+  from_agent_.reset();
   pid_ = 0;
   status_ = {};
   reap_closed_agents();

@@ -239,51 +239,62 @@ TEST(Shuttle64, FailedDownloadLeavesTheLocalFileAlone) {
   EXPECT_TRUE(leftovers(dst).empty());
 }
 
-// A slot whose transfer still runs is released by CLEAR but handed to no
-// new request until its thread has ended; then it is used again.
-TEST(Shuttle64, SlotsClearedWhileRunningAreReusedOnlyAfterTheirThreadEnded) {
+const std::string kStoppedReply = "REPLY 2 0 Transfer stopped by clear before it completed.";
+
+// CLEAR of a running download stops it: 32 downloads stalled in three
+// ways (no answer, headers only, half the body) are all cleared, each
+// reply saying so; their slots come back at once, their files never
+// appear (the server lets the rest go before the next transfer), no
+// temporary file stays, and an older file of the same name is kept.
+TEST(Shuttle64, ClearStopsStalledDownloadsAndFreesTheirSlots) {
   Agent agent;
   const std::string body = pattern(300000);
   ScriptedServer server(body);
   const fs::path dst = agent.folder.path() / "dst";
   fs::create_directories(dst);
-  agent.HttpOptions(server.port(), dst.string());
+  const std::string old_bytes = "the file as it was\n";
+  const char* kinds[] = {"silent", "stall", "held"};
   std::vector<std::string> names;
-  for (int n = 0; n < 6; ++n) {
-    names.push_back("held" + std::to_string(n));
-    EXPECT_EQ(agent.Ask("DOWNLOAD \\" + names.back() + "\\"), status_reply(kRunning, 0));
+  for (int n = 0; n < kSlots; ++n) {
+    names.push_back(kinds[n % 3] + std::to_string(n));
+    if (n % 4 == 0) write_all(dst / names.back(), old_bytes);
   }
-  std::vector<int> first;
-  for (const auto& name : names) first.push_back(agent.Find(name));
-  // Cleared while running: the reply shows the running state.
-  for (std::size_t n = 0; n < 3; ++n)
-    EXPECT_EQ(agent.Ask("CLEAR \\" + names[n] + "\\").substr(0, 8), "REPLY 4 ");
-  // New requests take other slots while those threads run.
-  for (int n = 0; n < 3; ++n) {
-    const std::string name = "next" + std::to_string(n);
-    EXPECT_EQ(agent.Ask("DOWNLOAD \\" + name + "\\"), status_reply(kRunning, 0));
-    const int slot = agent.Find(name);
-    for (std::size_t k = 0; k < 3; ++k) EXPECT_NE(slot, first[k]) << name;
-    names.push_back(name);
-  }
-  server.release();
-  for (std::size_t n = 3; n < names.size(); ++n) {
-    const int i = agent.Find(names[n]);
-    EXPECT_EQ(agent.WaitEnded(names[n]), kFinished) << names[n] << ": " << agent.Message(i);
-    EXPECT_EQ(read_all(dst / names[n]), body) << names[n];
-  }
-  // The orphans ended too and put their files in place.
-  for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_TRUE(wait_for([&] { return load_thread_exit(agent.Slot(first[k])) != kStillActive; }));
-    EXPECT_EQ(read_all(dst / names[k]), body) << names[k];
-  }
-  for (std::size_t n = 3; n < names.size(); ++n) agent.Ask("CLEAR \\" + names[n] + "\\");
-  // With every thread ended, the lowest slot is taken again.
   agent.HttpOptions(server.port(), dst.string());
-  EXPECT_EQ(agent.Ask("DOWNLOAD \\again\\"), status_reply(kRunning, 0));
-  EXPECT_EQ(agent.Find("again"), 0);
-  EXPECT_EQ(agent.WaitEnded("again"), kFinished);
+  for (const auto& name : names) EXPECT_EQ(agent.Ask("DOWNLOAD \\" + name + "\\"), status_reply(kRunning, 0));
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\late\\"),
+            status_reply(kInvalid, 0, "Cannot create more than 32 requests."));
+  // Every request has reached the server (each transfer made its
+  // temporary file before it connected), every half body has arrived.
+  ASSERT_TRUE(wait_for([&] { return server.requests() == kSlots; }));
+  for (const auto& name : names) {
+    if (name.rfind("held", 0) == 0) {
+      ASSERT_TRUE(wait_for([&] { return load_progress(agent.Slot(agent.Find(name))) >= 50; })) << name;
+    }
+  }
+  EXPECT_EQ(open_temps(agent.link.pid(), dst).size(), static_cast<std::size_t>(kSlots));
+
+  for (const auto& name : names) EXPECT_EQ(agent.Ask("CLEAR \\" + name + "\\"), kStoppedReply) << name;
+  // Nothing of them is open any more once the replies are in.
+  EXPECT_TRUE(open_temps(agent.link.pid(), dst).empty());
+  for (const auto& name : names) EXPECT_LT(agent.Find(name), 0) << name;
+
+  server.release();
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\after\\"), status_reply(kRunning, 0));
+  EXPECT_EQ(agent.Find("after"), 0);
+  EXPECT_EQ(agent.WaitEnded("after"), kFinished) << agent.Message(0);
+  EXPECT_EQ(read_all(dst / "after"), body);
+  EXPECT_EQ(agent.ExpectLeavesAtEndOfInput().code, 0);
+  for (int n = 0; n < kSlots; ++n) {
+    if (n % 4 == 0)
+      EXPECT_EQ(read_all(dst / names[n]), old_bytes) << names[n];
+    else
+      EXPECT_FALSE(fs::exists(dst / names[n])) << names[n];
+  }
   EXPECT_TRUE(leftovers(dst).empty());
+  EXPECT_NE(agent.Log().find("Child: request 0 for 'silent0' failed (2): Transfer stopped by clear before it "
+                             "completed.\n"),
+            std::string::npos)
+      << agent.Log();
 }
 
 // Starts "held" from the scripted server on `port` into `dst` and waits
@@ -438,6 +449,51 @@ TEST(Shuttle64, LeavesAtEndOfInputWhileATransferIsStuck) {
   EXPECT_NE(agent.Log().find("did not stop"), std::string::npos) << agent.Log();
 }
 
+// A download stuck in a system call cannot see its stop: CLEAR still
+// answers once its grace is over, the slot goes to no new request while
+// the thread runs, and when the thread moves again it stops without
+// putting the file in place.
+TEST(Shuttle64, ClearOfAStuckDownloadStopsItWhenItMovesAgain) {
+  Agent agent;
+  const fs::path src = agent.folder.path() / "src", dst = agent.folder.path() / "dst";
+  fs::create_directories(src);
+  fs::create_directories(dst);
+  write_all(src / "leased", pattern(100000));
+  write_all(src / "next", pattern(1000, 3));
+  ::signal(SIGIO, SIG_IGN);
+  int lease = ::open((src / "leased").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(lease, 0);
+  if (::fcntl(lease, F_SETLEASE, F_WRLCK) != 0) {
+    ::close(lease);
+    GTEST_SKIP() << "no file leases here: " << std::strerror(errno);
+  }
+  agent.FileOptions(src.string(), dst.string());
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\leased\\"), status_reply(kRunning, 0));
+  EXPECT_TRUE(wait_for([&] { return ::fcntl(lease, F_GETLEASE) != F_WRLCK; }));
+  EXPECT_EQ(agent.Ask("CLEAR \\leased\\"), kStoppedReply);
+  EXPECT_NE(agent.Log().find("Orphaning unfinished transfer of file://localhost/"), std::string::npos)
+      << agent.Log();
+  EXPECT_EQ(load_thread_exit(agent.Slot(0)), kStillActive);
+
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\next\\"), status_reply(kRunning, 0));
+  EXPECT_EQ(agent.Find("next"), 1);
+  EXPECT_EQ(agent.WaitEnded("next"), kFinished) << agent.Message(1);
+  EXPECT_EQ(agent.Ask("CLEAR \\next\\"), status_reply(kFinished, 100));
+
+  // The lease goes: the open returns and the thread meets its stop.
+  ::close(lease);
+  lease = -1;
+  ASSERT_TRUE(wait_for([&] { return load_thread_exit(agent.Slot(0)) != kStillActive; }));
+  EXPECT_EQ(load_status(agent.Slot(0)), kFailed);
+  EXPECT_EQ(agent.Ask("DOWNLOAD \\next\\ \\again\\"), status_reply(kRunning, 0));
+  EXPECT_EQ(agent.Find("next"), 0);
+  EXPECT_EQ(agent.WaitEnded("next"), kFinished) << agent.Message(0);
+  EXPECT_EQ(agent.ExpectLeavesAtEndOfInput().code, 0);
+  EXPECT_FALSE(fs::exists(dst / "leased"));
+  EXPECT_EQ(read_all(dst / "again"), pattern(1000, 3));
+  EXPECT_TRUE(leftovers(dst).empty());
+}
+
 // An agent whose parent is gone leaves after the line it is serving, even
 // though its input stays open (here held by a process the parent left).
 TEST(Shuttle64, LeavesWhenItsParentIsGone) {
@@ -523,6 +579,32 @@ TEST_F(Shuttle64Nginx, HttpDownloadCarriesTheServerTimeAndA404FailsWithItsText) 
   EXPECT_FALSE(fs::exists(dst / "absent.bin"));
   EXPECT_TRUE(leftovers(dst).empty());
   EXPECT_EQ(agent.Log().find("pw-not-logged"), std::string::npos);
+}
+
+// CLEAR of a running upload stops it: the reply comes once its thread
+// has ended, and the server never stores the file (a stop must not end
+// the body as if the file ended there).
+TEST_F(Shuttle64Nginx, ClearStopsARunningUpload) {
+  Agent agent;
+  const std::string bytes = pattern(2 * 1024 * 1024, 17);
+  const fs::path src = agent.folder.path() / "src";
+  fs::create_directories(src);
+  write_all(src / "slow.dat", bytes);
+  agent.Options({{"proto", "http"},
+                 {"hostname", "127.0.0.1"},
+                 {"hostport", std::to_string(nginx->port())},
+                 {"hostdir", "/"},
+                 {"localdir", src.string()},
+                 {"maxspeed", "50000"}});
+  EXPECT_EQ(agent.Ask("UPLOAD \\slow.dat\\"), status_reply(kRunning, 0));
+  const int i = agent.Find("slow.dat");
+  ASSERT_GE(i, 0);
+  ASSERT_TRUE(wait_for([&] { return load_progress(agent.Slot(i)) >= 1; }));
+  EXPECT_EQ(agent.Ask("CLEAR \\slow.dat\\"), kStoppedReply);
+  EXPECT_NE(load_thread_exit(agent.Slot(i)), kStillActive);
+  EXPECT_EQ(agent.ExpectLeavesAtEndOfInput().code, 0);
+  EXPECT_FALSE(fs::exists(nginx->root() / "slow.dat"));
+  EXPECT_EQ(read_all(src / "slow.dat"), bytes);
 }
 
 TEST_F(Shuttle64Nginx, HttpUploadPutsTheFile) {

@@ -140,8 +140,9 @@ class Nginx {
 };
 
 // Answers every GET with `size` bytes of the body it was given: "/cut"
-// sends a tenth of it and closes (the client sees a short body); "/held"
-// sends half, then the rest once release() was called.
+// sends a tenth of it and closes (the client sees a short body); "/stall"
+// sends the headers only, "/silent" nothing at all, and any other path
+// half the body, each the rest once release() was called.
 class ScriptedServer {
  public:
   explicit ScriptedServer(std::string body) : body_(std::move(body)) {
@@ -169,6 +170,8 @@ class ScriptedServer {
 
   int port() const { return port_; }
   void release() { released_ = true; }
+  // How many requests have been read whole.
+  int requests() const { return requests_; }
 
  private:
   void serve() {
@@ -198,18 +201,21 @@ class ScriptedServer {
       if (n <= 0) break;
       request.append(buf, static_cast<std::size_t>(n));
     }
+    ++requests_;
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
                              "\r\nConnection: close\r\n\r\n";
-    send_all(c, head.data(), head.size());
+    const bool silent = request.find("GET /silent") == 0;
+    if (!silent) send_all(c, head.data(), head.size());
     if (request.find("GET /cut") == 0) {
       send_all(c, body_.data(), body_.size() / 10);
     } else {
-      const std::size_t half = body_.size() / 2;
-      send_all(c, body_.data(), half);
+      const std::size_t first = silent || request.find("GET /stall") == 0 ? 0 : body_.size() / 2;
+      send_all(c, body_.data(), first);
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (!released_ && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      send_all(c, body_.data() + half, body_.size() - half);
+      if (silent) send_all(c, head.data(), head.size());
+      send_all(c, body_.data() + first, body_.size() - first);
     }
     ::close(c);
   }
@@ -219,6 +225,7 @@ class ScriptedServer {
   int port_ = 0;
   std::atomic<bool> released_{false};
   std::atomic<bool> stopping_{false};
+  std::atomic<int> requests_{0};
   std::thread acceptor_;
   std::vector<std::thread> connections_;
 };

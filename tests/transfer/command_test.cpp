@@ -434,17 +434,69 @@ TEST(Requests, ClearReportsReleasesAndForgets) {
   EXPECT_TRUE(agent.starter.violations.empty());
 }
 
-TEST(Requests, ClearOfARunningTransferOrphansIt) {
-  Agent agent;
-  agent.Send("DOWNLOAD \\ab.txt\\");
-  store_progress(agent.Slot(0), 20);
-  EXPECT_EQ(agent.Send("CLEAR \\ab.txt\\"), "REPLY 4 20 ");
-  EXPECT_TRUE(agent.starter.released.empty());
-  EXPECT_NE(agent.Log().find("Orphaning unfinished transfer of file:///srv/ab.txt\n"), std::string::npos);
-  // Its slot is not handed out while the thread runs.
-  EXPECT_EQ(agent.Send("DOWNLOAD \\cd.txt\\"), "REPLY 4 0 ");
-  EXPECT_EQ(agent.starter.started, (std::vector<int>{0, 1}));
-  EXPECT_TRUE(agent.starter.violations.empty());
+// CLEAR of a running transfer stops it and waits for its thread: the
+// thread ends (woken), stays stuck in a system call, or had already got
+// past its point of no return and completed.
+TEST(Requests, ClearOfARunningTransferStopsIt) {
+  const std::string stopped = "REPLY 2 0 Transfer stopped by clear before it completed.";
+  struct Case {
+    FakeStarter::OnStop on_stop;
+    std::string reply;
+    int status;
+    std::vector<int> released;      // the slot's transfer freed at once
+    std::vector<int> next_started;  // where the next DOWNLOAD goes
+  } cases[] = {
+      {FakeStarter::OnStop::kEnds, stopped, kFailed, {0}, {0, 0}},
+      {FakeStarter::OnStop::kStuck, stopped, kFailed, {}, {0, 1}},
+      {FakeStarter::OnStop::kTooLate, "REPLY 3 100 ", kFinished, {0}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    Agent agent;
+    agent.starter.on_stop = c.on_stop;
+    agent.Send("DOWNLOAD \\ab.txt\\");
+    store_progress(agent.Slot(0), 20);
+    int status = 0;
+    EXPECT_EQ(agent.Send("CLEAR \\ab.txt\\", &status), c.reply);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(agent.starter.stopped, std::vector<int>{0});
+    EXPECT_EQ(agent.starter.released, c.released);
+    EXPECT_STREQ(agent.Slot(0).file, "");
+    EXPECT_STREQ(agent.Slot(0).url, "");
+    // Once more: nothing found, the previous reply's values again.
+    EXPECT_EQ(agent.Send("CLEAR \\ab.txt\\", &status), c.reply);
+    EXPECT_EQ(status, kInvalid);
+    // A stuck thread's slot is not handed out until the thread ends.
+    EXPECT_EQ(agent.Send("DOWNLOAD \\cd.txt\\"), "REPLY 4 0 ");
+    EXPECT_EQ(agent.starter.started, c.next_started);
+    const bool stuck = c.on_stop == FakeStarter::OnStop::kStuck;
+    EXPECT_EQ(agent.Log().find("Orphaning unfinished transfer of file:///srv/ab.txt\n") != std::string::npos,
+              stuck);
+    const bool logged = agent.Log().find(
+                            "Child: request 0 for 'ab.txt' failed (2): Transfer stopped by clear "
+                            "before it completed.\n") != std::string::npos;
+    EXPECT_EQ(logged, c.status == kFailed);
+    EXPECT_TRUE(agent.starter.violations.empty()) << agent.starter.violations.front();
+  }
+}
+
+// An ended transfer is reported as it ended; nothing is stopped.
+TEST(Requests, ClearOfAnEndedTransferStopsNothing) {
+  struct Case {
+    int status, progress, code;
+    std::string reply;
+  } cases[] = {
+      {kFinished, 100, 0, "REPLY 3 100 "},
+      {kFailed, 0, -1, "REPLY 2 0 "},
+      {kInvalid, 0, -1, "REPLY 2 0 "},  // could not open its file: failed by its thread's code
+  };
+  for (const Case& c : cases) {
+    Agent agent;
+    agent.Send("DOWNLOAD \\ab.txt\\");
+    agent.EndThread(0, c.status, c.progress, c.code);
+    EXPECT_EQ(agent.Send("CLEAR \\ab.txt\\"), c.reply) << c.status;
+    EXPECT_TRUE(agent.starter.stopped.empty()) << c.status;
+    EXPECT_EQ(agent.starter.released, std::vector<int>{0}) << c.status;
+  }
 }
 
 TEST(Requests, ThirtyThreeWithoutClear) {

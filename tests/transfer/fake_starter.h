@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ class FakeStarter : public TransferStarter {
       return -1;
     }
     started.push_back(index);
+    slots_[index] = &slot;
     store_status(slot, kRunning);
     store_thread_exit(slot, kStillActive);
     slot.thread = static_cast<std::uint64_t>(index) + 1;
@@ -52,6 +54,21 @@ class FakeStarter : public TransferStarter {
   void release_transfer(int index, transfer_request&) override {
     if (exit_[index] == kStillActive) violations.push_back("released running slot " + std::to_string(index));
     released.push_back(index);
+  }
+
+  // As the worker's threads answer a stop: one that is woken ends failed
+  // at once, one stuck in a system call goes on running, one past its
+  // point of no return ends as finished.
+  enum class OnStop { kEnds, kStuck, kTooLate };
+  bool stop_transfer(int index, std::chrono::milliseconds) override {
+    if (exit_[index] != kStillActive) violations.push_back("stopped ended slot " + std::to_string(index));
+    stopped.push_back(index);
+    switch (on_stop) {
+      case OnStop::kEnds: end_thread(*slots_[index], index, kFailed, 0, -1); return true;
+      case OnStop::kStuck: return true;
+      case OnStop::kTooLate: end_thread(*slots_[index], index, kFinished, 100, 0); return false;
+    }
+    return false;
   }
 
   // Ends the fake thread of slot `index` the way the worker does: progress
@@ -67,11 +84,13 @@ class FakeStarter : public TransferStarter {
 
   std::string prepare_failure;  // non-empty: prepare_transfer fails with it
   std::string start_failure;    // non-empty: start_transfer_thread fails with it
-  std::vector<int> prepared, started, released;
+  OnStop on_stop = OnStop::kEnds;
+  std::vector<int> prepared, started, released, stopped;
   std::vector<std::string> violations;
 
  private:
   std::array<int, kSlots> exit_{};
+  std::array<transfer_request*, kSlots> slots_{};
 };
 
 }  // namespace transfer_test

@@ -159,7 +159,8 @@ class ChildLink {
   FILE* from_agent() const { return from_agent_.get(); }
 
   // Ends the link: closes the to-agent stream (the agent reads end of
-  // file and leaves by itself), then the from-agent stream, and forgets the
+  // file and leaves by itself), waits for it within `grace`, then closes the
+  // from-agent stream (so a last reply still goes out) and forgets the
   // agent. An agent that has ended within `grace` is reaped and its status
   // returned; one still running is reaped later, by the next poll, open or
   // close of any link in this process (never waited for without bound, so
