@@ -72,8 +72,8 @@ int open_request_table(pid_t parent, limn::SharedBlock& block) {
   const std::string name = limn::shared_block_name(static_cast<std::uint32_t>(parent));
   const int rc = limn::SharedBlock::open(name, true, block);
   if (rc != 0) {
-    str_print(err_msg, MAX_STRLEN, "%sOpenFileMapping(%s) failed", limn::shared_block_refusal(rc, name).c_str(),
-              name.c_str());
+    str_print(err_msg, MAX_STRLEN, "%sOpenFileMapping(%s) failed",
+              limn::shared_block_refusal(rc, name).c_str(), name.c_str());
     errno = rc;
     return report_err(rc, "shared_memory");
   }

@@ -57,8 +57,8 @@ void* create_data_block(std::string& name, std::uint32_t size, limn::SharedBlock
   name = limn::shared_block_name(static_cast<std::uint32_t>(thread_id()));
   const int error = limn::SharedBlock::create(name, size, block);
   if (error != 0) {
-    str_print(err_msg, MAX_STRLEN, "%sCreateFileMapping(%s) failed", limn::shared_block_refusal(error, name).c_str(),
-              name.c_str());
+    str_print(err_msg, MAX_STRLEN, "%sCreateFileMapping(%s) failed",
+              limn::shared_block_refusal(error, name).c_str(), name.c_str());
     errno = error;
     report_err(errno, "shared_memory");
     return nullptr;

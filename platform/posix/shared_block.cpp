@@ -43,8 +43,8 @@ constexpr std::size_t kMaxPath = 1024;
 
 bool valid_name(const std::string& name) {
   // One path component, as a Windows object name in a session is one.
-  return !name.empty() && name.size() < kMaxName && name.find('/') == std::string::npos &&
-         name != "." && name != "..";
+  return !name.empty() && name.size() < kMaxName && name.find('/') == std::string::npos && name != "." &&
+         name != "..";
 }
 
 // ---- the account's folder ------------------------------------------------------

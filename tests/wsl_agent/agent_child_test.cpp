@@ -81,7 +81,9 @@ class AgentChild : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  std::string block_of_agent() const { return limn::shared_block_name(static_cast<std::uint32_t>(link_.pid())); }
+  std::string block_of_agent() const {
+    return limn::shared_block_name(static_cast<std::uint32_t>(link_.pid()));
+  }
 
   std::string write_log(const LogCase& log_case, Layout layout) const {
     const std::string path = (dir_.path() / "site.wsl").string();

@@ -57,7 +57,8 @@ int as_account(const Account& who, const std::string& runtime, const std::functi
   if (child < 0) return -1;
   if (child == 0) {
     const bool same = ::geteuid() == who.uid;
-    if (!same && (::setgroups(0, nullptr) != 0 || ::setgid(who.gid) != 0 || ::setuid(who.uid) != 0)) ::_exit(250);
+    if (!same && (::setgroups(0, nullptr) != 0 || ::setgid(who.gid) != 0 || ::setuid(who.uid) != 0))
+      ::_exit(250);
     if (runtime.empty())
       ::unsetenv("XDG_RUNTIME_DIR");
     else
@@ -129,15 +130,19 @@ class TwoAccounts : public ::testing::Test {
 TEST_F(TwoAccounts, IntruderCannotTakeTheName) {
   const std::string path = victim_folder + "/" + name;
   // The victim's first block makes its folder.
-  ASSERT_EQ(as_account(victim, "", [&] {
-              SharedBlock block;
-              return SharedBlock::create(name, 64, block);
-            }),
+  ASSERT_EQ(as_account(victim, "",
+                       [&] {
+                         SharedBlock block;
+                         return SharedBlock::create(name, 64, block);
+                       }),
             0);
   ASSERT_EQ(as_account(intruder, "", [&] { return plant(old_style, 0644, "theirs"); }), 0);
   EXPECT_EQ(as_account(intruder, "", [&] { return plant(path, 0666, "theirs"); }), EACCES);
-  EXPECT_EQ(as_account(intruder, "", [&] { return ::rename(victim_folder.c_str(), (victim_folder + "x").c_str()) == 0 ? 0 : errno; }),
-            EPERM);
+  EXPECT_EQ(
+      as_account(
+          intruder, "",
+          [&] { return ::rename(victim_folder.c_str(), (victim_folder + "x").c_str()) == 0 ? 0 : errno; }),
+      EPERM);
   struct stat folder {};
   ASSERT_EQ(::lstat(victim_folder.c_str(), &folder), 0);
   EXPECT_TRUE(S_ISDIR(folder.st_mode));
@@ -145,20 +150,22 @@ TEST_F(TwoAccounts, IntruderCannotTakeTheName) {
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
 
   // Made, opened by a second process of the victim, removed by its creator.
-  EXPECT_EQ(as_account(victim, "", [&] {
-              SharedBlock block;
-              if (const int error = SharedBlock::create(name, 64, block); error != 0) return error;
-              if (limn::shared_block_path(name) != path) return 101;
-              std::memcpy(block.data(), "ours", 5);
-              const int reader = as_account(victim, "", [&] {
-                SharedBlock opened;
-                if (const int error = SharedBlock::open(name, false, opened); error != 0) return error;
-                return std::strcmp(static_cast<const char*>(opened.data()), "ours") == 0 ? 0 : 102;
-              });
-              block.reset();
-              struct stat st {};
-              return reader != 0 ? reader : ::stat(path.c_str(), &st) == 0 ? 103 : 0;
-            }),
+  EXPECT_EQ(as_account(victim, "",
+                       [&] {
+                         SharedBlock block;
+                         if (const int error = SharedBlock::create(name, 64, block); error != 0) return error;
+                         if (limn::shared_block_path(name) != path) return 101;
+                         std::memcpy(block.data(), "ours", 5);
+                         const int reader = as_account(victim, "", [&] {
+                           SharedBlock opened;
+                           if (const int error = SharedBlock::open(name, false, opened); error != 0)
+                             return error;
+                           return std::strcmp(static_cast<const char*>(opened.data()), "ours") == 0 ? 0 : 102;
+                         });
+                         block.reset();
+                         struct stat st {};
+                         return reader != 0 ? reader : ::stat(path.c_str(), &st) == 0 ? 103 : 0;
+                       }),
             0);
   EXPECT_EQ(read_file(old_style), "theirs") << "the intruder's file is not touched";
 }
@@ -173,11 +180,14 @@ TEST_F(TwoAccounts, FolderTakenFirst) {
     const char* what;
     std::function<int()> take;
   } cases[] = {
-      {"folder", [&] {
-         if (::mkdir(victim_folder.c_str(), 0777) != 0 || ::chmod(victim_folder.c_str(), 0777) != 0) return errno;
+      {"folder",
+       [&] {
+         if (::mkdir(victim_folder.c_str(), 0777) != 0 || ::chmod(victim_folder.c_str(), 0777) != 0)
+           return errno;
          return plant(victim_folder + "/" + name, 0666, "theirs");
        }},
-      {"symlink to a folder of the victim's", [&] { return ::symlink(own.c_str(), victim_folder.c_str()) == 0 ? 0 : errno; }},
+      {"symlink to a folder of the victim's",
+       [&] { return ::symlink(own.c_str(), victim_folder.c_str()) == 0 ? 0 : errno; }},
       {"file", [&] { return plant(victim_folder, 0666, "theirs"); }},
   };
   std::filesystem::create_directory(own);
@@ -189,33 +199,39 @@ TEST_F(TwoAccounts, FolderTakenFirst) {
     std::error_code ignored;
     std::filesystem::remove_all(victim_folder, ignored);
     ASSERT_EQ(as_account(intruder, "", c.take), 0) << c.what;
-    EXPECT_EQ(as_account(victim, "", [&] {
-                SharedBlock block;
-                const int error = SharedBlock::create(name, 64, block);
-                if (error != EPERM) return error == 0 ? 101 : error;
-                if (SharedBlock::open(name, false, block) != EPERM) return 102;
-                return limn::shared_block_refusal(error, name) == refusal ? 0 : 103;
-              }),
+    EXPECT_EQ(as_account(victim, "",
+                         [&] {
+                           SharedBlock block;
+                           const int error = SharedBlock::create(name, 64, block);
+                           if (error != EPERM) return error == 0 ? 101 : error;
+                           if (SharedBlock::open(name, false, block) != EPERM) return 102;
+                           return limn::shared_block_refusal(error, name) == refusal ? 0 : 103;
+                         }),
               0)
         << c.what;
     // A runtime folder of another account is no way out either.
-    EXPECT_EQ(as_account(victim, victim_folder, [&] {
-                SharedBlock block;
-                return SharedBlock::create(name, 64, block);
-              }),
+    EXPECT_EQ(as_account(victim, victim_folder,
+                         [&] {
+                           SharedBlock block;
+                           return SharedBlock::create(name, 64, block);
+                         }),
               EPERM)
         << c.what;
-    EXPECT_EQ(as_account(victim, runtime, [&] {
-                SharedBlock block;
-                if (const int error = SharedBlock::create(name, 64, block); error != 0) return error;
-                if (limn::shared_block_path(name) != runtime + "/" + name) return 101;
-                std::memcpy(block.data(), "ours", 5);
-                return as_account(victim, runtime, [&] {
-                  SharedBlock opened;
-                  if (const int error = SharedBlock::open(name, false, opened); error != 0) return error;
-                  return std::strcmp(static_cast<const char*>(opened.data()), "ours") == 0 ? 0 : 102;
-                });
-              }),
+    EXPECT_EQ(as_account(victim, runtime,
+                         [&] {
+                           SharedBlock block;
+                           if (const int error = SharedBlock::create(name, 64, block); error != 0)
+                             return error;
+                           if (limn::shared_block_path(name) != runtime + "/" + name) return 101;
+                           std::memcpy(block.data(), "ours", 5);
+                           return as_account(victim, runtime, [&] {
+                             SharedBlock opened;
+                             if (const int error = SharedBlock::open(name, false, opened); error != 0)
+                               return error;
+                             return std::strcmp(static_cast<const char*>(opened.data()), "ours") == 0 ? 0
+                                                                                                      : 102;
+                           });
+                         }),
               0)
         << c.what;
     EXPECT_FALSE(std::filesystem::exists(runtime + "/" + name)) << c.what;
@@ -230,25 +246,28 @@ TEST_F(TwoAccounts, FolderTakenFirst) {
 // root can put one there): refused by creator and opener alike, and left
 // where it is. An own folder that was opened up is closed again.
 TEST_F(TwoAccounts, BlockOfAnotherAccountIsRefused) {
-  ASSERT_EQ(as_account(victim, "", [&] {
-              std::string folder;
-              return limn::shared_block_folder(folder);
-            }),
+  ASSERT_EQ(as_account(victim, "",
+                       [&] {
+                         std::string folder;
+                         return limn::shared_block_folder(folder);
+                       }),
             0);
   const std::string path = victim_folder + "/" + name;
   ASSERT_EQ(plant(path, 0666, "theirs"), 0);
   ASSERT_EQ(::chown(path.c_str(), intruder.uid, intruder.gid), 0);
   ASSERT_EQ(::chmod(victim_folder.c_str(), 0755), 0);
-  EXPECT_EQ(as_account(victim, "", [&] {
-              SharedBlock block;
-              const int created = SharedBlock::create(name, 64, block);
-              if (created != EPERM) return created == 0 ? 101 : created;
-              const int opened = SharedBlock::open(name, true, block);
-              if (opened != EPERM) return opened == 0 ? 102 : opened;
-              return limn::shared_block_refusal(opened, name) == "Shared block " + path + " belongs to another account. "
-                         ? 0
-                         : 103;
-            }),
+  EXPECT_EQ(as_account(victim, "",
+                       [&] {
+                         SharedBlock block;
+                         const int created = SharedBlock::create(name, 64, block);
+                         if (created != EPERM) return created == 0 ? 101 : created;
+                         const int opened = SharedBlock::open(name, true, block);
+                         if (opened != EPERM) return opened == 0 ? 102 : opened;
+                         return limn::shared_block_refusal(opened, name) ==
+                                        "Shared block " + path + " belongs to another account. "
+                                    ? 0
+                                    : 103;
+                       }),
             0);
   EXPECT_EQ(read_file(path), "theirs");
   struct stat folder {};
