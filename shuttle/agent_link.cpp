@@ -88,10 +88,12 @@ int open_agent_pipes() {
 }
 
 int create_request_table(unsigned id) {
-  char name[32];
-  str_print(name, sizeof name - 1, "LIMN_MEMORY_%08X", id);
+  const std::string name = shared_block_name(id);
   const int rc = SharedBlock::create(name, kTableBytes, request_block);
-  if (rc != 0) return report(rc, "CreateFileMapping");
+  if (rc != 0) {
+    str_cat(err_msg, shared_block_refusal(rc, name).c_str(), MAX_STRLEN);
+    return report(rc, "CreateFileMapping");
+  }
   shared_requests = static_cast<transfer::request_table*>(request_block.data());
   return 0;
 }

@@ -37,6 +37,10 @@ constexpr std::size_t kLineChars = MAX_STRLEN - 1;
 // (the progress callback comes at least once a second) and clean up.
 constexpr auto kStopGrace = std::chrono::milliseconds(2000);
 
+// How long an agent at its end waits to see whether its parent is gone,
+// after its input ended: a killed parent is gone within moments.
+constexpr auto kParentEndWait = std::chrono::milliseconds(100);
+
 char log_path[MAX_STRLEN + 1];
 
 struct StreamCloser {
@@ -65,11 +69,11 @@ void agent_log(const char* format, ...) {
 // Maps the module's table and empties it: a new agent starts with no
 // transfers.
 int open_request_table(pid_t parent, limn::SharedBlock& block) {
-  char name[32];
-  str_print(name, sizeof name - 1, "LIMN_MEMORY_%08X", static_cast<unsigned>(parent));
+  const std::string name = limn::shared_block_name(static_cast<std::uint32_t>(parent));
   const int rc = limn::SharedBlock::open(name, true, block);
   if (rc != 0) {
-    str_print(err_msg, MAX_STRLEN, "OpenFileMapping(%s) failed", name);
+    str_print(err_msg, MAX_STRLEN, "%sOpenFileMapping(%s) failed",
+              limn::shared_block_refusal(rc, name).c_str(), name.c_str());
     errno = rc;
     return report_err(rc, "shared_memory");
   }
@@ -81,6 +85,14 @@ int open_request_table(pid_t parent, limn::SharedBlock& block) {
   std::memset(block.data(), 0, sizeof(request_table));
   shared_requests = static_cast<request_table*>(block.data());
   return 0;
+}
+
+// A killed module cannot remove its table, and nothing else would: the
+// agent, its last user, removes the name (only while it still stands for
+// this table, never a newer one of a module with the same id).
+void remove_orphaned_table(const limn::SharedBlock& block) {
+  const int rc = block.remove_name();
+  agent_log("Child: parent gone, table %s %s \n", block.name().c_str(), rc == 0 ? "removed" : "already gone");
 }
 
 // A line the command handler cannot take as it came still gets its one
@@ -121,9 +133,10 @@ int run_agent(int input, int output) {
     CommandHandler handler(*shared_requests, worker, self, log_path);
     // Killed with transfers running: their temporary files go with it.
     // Built before the first transfer thread, which inherits its mask.
-    const limn::EndingSignalWatch last_word([&worker](int signal_number) {
+    const limn::EndingSignalWatch last_word([&worker, &block, parent](int signal_number) {
       agent_log("Child ended by signal %d \n", signal_number);
       worker.abandon_downloads();
+      if (!limn::parent_alive(parent)) remove_orphaned_table(block);
     });
     std::string line;
     for (;;) {
@@ -157,6 +170,7 @@ int run_agent(int input, int output) {
     agent_log("Child process %0d exiting with status = %d \n", static_cast<int>(self), status);
     handler.agent_shutdown();
     const int stuck = worker.stop_transfers(kStopGrace);
+    if (limn::parent_gone_within(parent, kParentEndWait)) remove_orphaned_table(block);
     if (stuck > 0) {
       // Unmapping the table or cleaning libcurl up under a running thread
       // could crash it, and exit() could wait on a stream it holds: the

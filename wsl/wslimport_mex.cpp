@@ -131,10 +131,14 @@ int import_reply(const char* path, Reply& reply) {
   str_cpy(err_msg, "", MAX_STRLEN);
   log_line("Parent requests importing file '%s'\n", path);
   if (start_agent() != 0) return -1;
-  const std::string request = std::string("REQUEST ") + path;
-  if (agent_link.send_line(request) == 0) agent_link.send_line("");
+  // The request and the empty line after it go in one write: an agent that
+  // refuses the file answers and leaves at once, and a second write would
+  // then find the pipe closed.
+  agent_link.send_line(std::string("REQUEST ") + path + "\n");
+  // Whatever happened to the request, the agent's answer is read to its
+  // end: an agent that has left has said all it had to say first.
   std::string line;
-  while (agent_link.read_line(line, kReplyChars) != limn::LineRead::kEnd) {
+  while (limn::read_line(agent_link.from_agent(), line, kReplyChars) != limn::LineRead::kEnd) {
     // Only the text before a NUL counts, as for any C string; a longer line
     // is taken cut to what the module reads.
     char word[21];
@@ -151,16 +155,14 @@ int import_reply(const char* path, Reply& reply) {
 // Removes a block the agent could not remove itself: a killed agent leaves
 // its name behind, made from the id of its only thread, the process id.
 void remove_left_block(pid_t agent) {
-  char name[32];
-  str_print(name, sizeof name - 1, "LIMN_MEMORY_%08X", static_cast<unsigned>(agent));
-  limn::SharedBlock::remove_left(name);
+  limn::SharedBlock::remove_left(limn::shared_block_name(static_cast<std::uint32_t>(agent)));
 }
 
 int open_data_block(const std::string& name, limn::SharedBlock& block) {
   if (const int error = limn::SharedBlock::open(name, false, block); error != 0) {
     char call[MAX_STRLEN + 1];
     str_print(call, MAX_STRLEN, "OpenFileMapping(%s) failed", name.c_str());
-    str_cpy(err_msg, "", MAX_STRLEN);
+    str_cpy(err_msg, limn::shared_block_refusal(error, name).c_str(), MAX_STRLEN);
     report(error, call);
     return -1;
   }

@@ -54,17 +54,16 @@ LineRead read_request_line(FILE* input, std::string& line, std::size_t capacity)
 }
 
 void* create_data_block(std::string& name, std::uint32_t size, limn::SharedBlock& block) {
-  char buffer[MAX_STRLEN + 1];
-  str_print(buffer, MAX_STRLEN, "LIMN_MEMORY_%08X", static_cast<unsigned>(thread_id()));
-  name = buffer;
+  name = limn::shared_block_name(static_cast<std::uint32_t>(thread_id()));
   const int error = limn::SharedBlock::create(name, size, block);
   if (error != 0) {
-    str_print(err_msg, MAX_STRLEN, "CreateFileMapping(%s) failed", buffer);
+    str_print(err_msg, MAX_STRLEN, "%sCreateFileMapping(%s) failed",
+              limn::shared_block_refusal(error, name).c_str(), name.c_str());
     errno = error;
     report_err(errno, "shared_memory");
     return nullptr;
   }
-  agent_log("Thread %0d created file map %s of %d B.\n", thread_id(), buffer, static_cast<int>(size));
+  agent_log("Thread %0d created file map %s of %d B.\n", thread_id(), name.c_str(), static_cast<int>(size));
   return block.data();
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <thread>
 
 namespace limn {
 
@@ -57,6 +58,15 @@ bool parent_alive(pid_t parent) {
   if (parent <= 0) return false;
   const bool exists = ::kill(parent, 0) == 0 || errno == EPERM;
   return exists && ::getppid() == parent;
+}
+
+bool parent_gone_within(pid_t parent, std::chrono::milliseconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (parent_alive(parent)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 }  // namespace limn

@@ -1,10 +1,13 @@
-// POSIX shared memory behind limn::SharedBlock.
+// POSIX shared memory behind limn::SharedBlock: files on a memory file
+// system, in a folder of the account's own.
 #include "limn/shared_block.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -35,10 +38,72 @@ class Descriptor {
 };
 
 constexpr std::size_t kMaxName = 250;
+// Room for a folder from $XDG_RUNTIME_DIR and a name.
+constexpr std::size_t kMaxPath = 1024;
 
 bool valid_name(const std::string& name) {
-  // One path component: shm_open's portable form.
-  return !name.empty() && name.size() < kMaxName && name.find('/') == std::string::npos;
+  // One path component, as a Windows object name in a session is one.
+  return !name.empty() && name.size() < kMaxName && name.find('/') == std::string::npos && name != "." &&
+         name != "..";
+}
+
+// ---- the account's folder ------------------------------------------------------
+//
+// /dev/shm is open to every account (sticky, world-writable), so a name
+// there can be taken first by anyone. A folder of our own that no other
+// account may enter cannot: nothing appears in it but what this account
+// (or root) puts there. Once ours, it stays ours: the sticky bit keeps
+// others from removing or renaming it.
+
+constexpr const char kMemoryRoot[] = "/dev/shm/limn-";
+
+std::string own_memory_folder() { return kMemoryRoot + std::to_string(::geteuid()); }
+
+// 0 when `path` (never followed if a symlink) is a folder of this account
+// closed to everyone else; `close_own` closes an own folder that is not.
+int private_folder(const std::string& path, bool close_own) {
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return errno == ELOOP || errno == ENOTDIR ? EPERM : errno;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (st.st_uid != ::geteuid()) return EPERM;
+  if ((st.st_mode & (S_IRWXG | S_IRWXO)) == 0) return 0;
+  if (!close_own) return EPERM;
+  return ::fchmod(fd.get(), S_IRWXU) == 0 ? 0 : errno;
+}
+
+// 0 with the folder, EPERM when neither place is this account's own, or
+// the errno value of the failing call.
+int account_folder(std::string& folder) {
+  folder = own_memory_folder();
+  int error = 0;
+  if (::mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST) error = errno;
+  if (error == 0) error = private_folder(folder, true);
+  if (error == 0) return 0;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/' && std::strlen(runtime) < kMaxPath - kMaxName - 2 &&
+      private_folder(runtime, false) == 0) {
+    folder = runtime;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return 0;
+  }
+  folder.clear();
+  return error;
+}
+
+// The path of `name`, or the folder's error.
+int block_path(const std::string& name, std::string& path) {
+  std::string folder;
+  if (const int error = account_folder(folder); error != 0) return error;
+  path = folder + "/" + name;
+  return 0;
+}
+
+// 0 when `fd` is a regular file of this account.
+int own_file(int fd, struct stat& st) {
+  if (::fstat(fd, &st) != 0) return errno;
+  if (st.st_uid != ::geteuid()) return EPERM;
+  return S_ISREG(st.st_mode) ? 0 : EINVAL;
 }
 
 // ---- the names this process created -----------------------------------------
@@ -54,7 +119,7 @@ enum SlotState : int { kFree = 0, kBusy = 1, kLive = 2 };
 struct Slot {
   std::atomic<int> state{kFree};
   pid_t owner = 0;  // a forked child must not remove its parent's names
-  char path[kMaxName + 2] = {};
+  char path[kMaxPath] = {};
 };
 
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads slot states");
@@ -62,12 +127,11 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads s
 Slot registry[kSlots];
 std::mutex registry_writers;
 
-// Async-signal-safe: atomics, getpid and shm_unlink (glibc's is an unlink in
-// the shared-memory folder) only.
+// Async-signal-safe: atomics, getpid and unlink only.
 void remove_registered_names() noexcept {
   const pid_t self = ::getpid();
   for (Slot& slot : registry) {
-    if (slot.state.load(std::memory_order_acquire) == kLive && slot.owner == self) ::shm_unlink(slot.path);
+    if (slot.state.load(std::memory_order_acquire) == kLive && slot.owner == self) ::unlink(slot.path);
   }
 }
 
@@ -183,22 +247,31 @@ int make_block(const std::string& path, std::size_t size, int& slot, void*& view
     slot = -1;
     return error;
   };
-  // A stale block goes first; a racing creator of the same name can only
-  // make the exclusive create fail again, a few times at most.
+  // A stale block of our own goes first; one of another account is never
+  // removed or used. A racing creator of the same name can only make the
+  // exclusive create fail again, a few times at most.
   int fd = -1;
   for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
-    if (::shm_unlink(path.c_str()) != 0 && errno != ENOENT) return fail(errno);
-    fd = ::shm_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    struct stat left {};
+    if (::lstat(path.c_str(), &left) == 0) {
+      if (left.st_uid != ::geteuid()) return fail(EPERM);
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) return fail(errno);
+    } else if (errno != ENOENT) {
+      return fail(errno);
+    }
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0 && errno != EEXIST) return fail(errno);
   }
   if (fd < 0) return fail(EEXIST);
   Descriptor owned(fd);
   // From here on the block is ours: remove it again on any failure.
   auto remove = [&path, &fail](int error) {
-    ::shm_unlink(path.c_str());
+    ::unlink(path.c_str());
     return fail(error);
   };
-  // The mode given to shm_open is filtered by the umask; make it exact.
+  struct stat made {};
+  if (const int error = own_file(fd, made); error != 0) return remove(error);
+  // The mode given to open is filtered by the umask; make it exact.
   if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) return remove(errno);
   if (static_cast<unsigned long long>(size) > static_cast<unsigned long long>(INT64_MAX))
     return remove(EFBIG);
@@ -214,7 +287,27 @@ int make_block(const std::string& path, std::size_t size, int& slot, void*& view
 
 }  // namespace
 
-std::string shared_block_path(const std::string& name) { return "/" + name; }
+std::string shared_block_name(std::uint32_t id) {
+  char name[32];
+  std::snprintf(name, sizeof name, "LIMN_MEMORY_%08X", static_cast<unsigned>(id));
+  return name;
+}
+
+int shared_block_folder(std::string& folder) { return account_folder(folder); }
+
+std::string shared_block_path(const std::string& name) {
+  std::string path;
+  return block_path(name, path) == 0 ? path : std::string();
+}
+
+std::string shared_block_refusal(int error, const std::string& name) {
+  if (error != EPERM) return "";
+  std::string path;
+  if (block_path(name, path) != 0)
+    return "Shared memory folder " + own_memory_folder() +
+           " belongs to another account and XDG_RUNTIME_DIR names no private folder. ";
+  return "Shared block " + path + " belongs to another account. ";
+}
 
 SharedBlock::~SharedBlock() { reset(); }
 
@@ -245,11 +338,12 @@ SharedBlock& SharedBlock::operator=(SharedBlock&& other) noexcept {
 int SharedBlock::create(const std::string& name, std::size_t size, SharedBlock& out) {
   out.reset();
   if (!valid_name(name) || size == 0) return EINVAL;
+  std::string path;
+  if (const int error = block_path(name, path); error != 0) return error;
   int slot = -1;
   void* view = nullptr;
   int descriptor = -1;
-  if (const int error = make_block(shared_block_path(name), size, slot, view, descriptor); error != 0)
-    return error;
+  if (const int error = make_block(path, size, slot, view, descriptor); error != 0) return error;
   out.fd_ = descriptor;
   out.name_ = name;
   out.view_ = view;
@@ -262,11 +356,13 @@ int SharedBlock::create(const std::string& name, std::size_t size, SharedBlock& 
 int SharedBlock::open(const std::string& name, bool writable, SharedBlock& out) {
   out.reset();
   if (!valid_name(name)) return EINVAL;
-  const std::string path = shared_block_path(name);
-  Descriptor fd(::shm_open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC, 0));
-  if (fd.get() < 0) return errno;
+  std::string path;
+  if (const int error = block_path(name, path); error != 0) return error;
+  // Not blocking on a FIFO planted under the name: it is refused below.
+  Descriptor fd(::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return errno == ELOOP ? EPERM : errno;
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return errno;
+  if (const int error = own_file(fd.get(), st); error != 0) return error;
   if (st.st_size <= 0) return EINVAL;
   const auto size = static_cast<std::size_t>(st.st_size);
   void* view = ::mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd.get(), 0);
@@ -312,10 +408,23 @@ int SharedBlock::write_at(std::size_t offset, const void* data, std::size_t size
 
 int SharedBlock::remove_left(const std::string& name) {
   if (!valid_name(name)) return EINVAL;
-  const std::string path = shared_block_path(name);
+  std::string path;
+  if (const int error = block_path(name, path); error != 0) return error;
   std::lock_guard<std::mutex> lock(registry_writers);
   if (held_here(path)) return EBUSY;
-  return ::shm_unlink(path.c_str()) == 0 ? 0 : errno;
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+}
+
+int SharedBlock::remove_name() const {
+  if (fd_ < 0) return EBADF;
+  std::string path;
+  if (const int error = block_path(name_, path); error != 0) return error;
+  struct stat mine {};
+  struct stat named {};
+  if (::fstat(fd_, &mine) != 0) return errno;
+  if (::lstat(path.c_str(), &named) != 0) return errno;
+  if (named.st_dev != mine.st_dev || named.st_ino != mine.st_ino) return ENOENT;
+  return ::unlink(path.c_str()) == 0 ? 0 : errno;
 }
 
 void SharedBlock::unmap() noexcept {
@@ -329,7 +438,7 @@ void SharedBlock::reset() noexcept {
     // Removed before the slot is freed: a signal in between removes it once
     // more, harmlessly, instead of leaving it. A forked child that inherited
     // the owner leaves its parent's name alone.
-    if (registry[slot_].owner == ::getpid()) ::shm_unlink(shared_block_path(name_).c_str());
+    if (registry[slot_].owner == ::getpid()) ::unlink(registry[slot_].path);
     release_slot(slot_);
   }
   if (fd_ >= 0) ::close(fd_);

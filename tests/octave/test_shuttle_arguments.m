@@ -2,7 +2,7 @@
 % is assigned (-1 first, progress 0 second of three, [] between, the
 % message last), and nothing reaches an agent: none is started and no
 % request table is made.
-block = sprintf('/dev/shm/LIMN_MEMORY_%08X', getpid());
+block = shared_block_file(getpid());
 lf = char(10);
 
 cases = {

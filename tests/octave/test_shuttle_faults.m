@@ -101,7 +101,7 @@ function test_shuttle_faults()
   % ---- the module unloaded while transfers run --------------------------------
   start_slow(http(local, '/slow'), 3);
   pid = shuttle_agent_pid();
-  block = sprintf('/dev/shm/LIMN_MEMORY_%08X', getpid());
+  block = shared_block_file(getpid());
   expect_eq(exist(block, 'file'), 2, 'the request table while transfers run');
   clear shuttle
   expect_eq(wait_pid_ended(pid), true, 'no agent after the unload');

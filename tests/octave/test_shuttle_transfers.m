@@ -9,7 +9,7 @@ function test_shuttle_transfers()
   dst = fullfile(root, 'dst');
   mkdir(src);
   mkdir(dst);
-  block = sprintf('/dev/shm/LIMN_MEMORY_%08X', getpid());
+  block = shared_block_file(getpid());
   % The log's folder is made only when its parent exists.
   mkdir(fullfile(getenv('XDG_CONFIG_HOME'), 'Limnotrace'));
   log_file = fullfile(getenv('XDG_CONFIG_HOME'), 'Limnotrace', 'limnotrace.log');

@@ -5,7 +5,7 @@ function wsl_expect_clean(pids, what)
     if exist(sprintf('/proc/%d', pid), 'dir')
       error('limn:test', '%s: agent %d still there', what, pid);
     end
-    block = sprintf('/dev/shm/LIMN_MEMORY_%08X', pid);
+    block = shared_block_file(pid);
     if exist(block, 'file')
       error('limn:test', '%s: block %s left behind', what, block);
     end

@@ -7,7 +7,7 @@
 #   kill    die of SIGKILL
 #   gone    leave before reading the request
 #   block   make a block of $LIMN_FAKE_BLOCK bytes (the file's bytes, or
-#           zeros) under the real agent's name, name it in a DATA line of
+#           zeros) under the real agent's name (in the account's folder), name it in a DATA line of
 #           $LIMN_FAKE_ROWS rows, then end as $LIMN_FAKE_THEN says (wait
 #           removes the block after end of input, as the real agent does)
 echo $$ >>"$LIMN_FAKE_PIDS"
@@ -23,14 +23,16 @@ case "$LIMN_FAKE_END" in
   kill) kill -KILL $$ ;;
   block)
     name=$(printf 'LIMN_MEMORY_%08X' $$)
-    cat "$LIMN_FAKE_BLOCK" >"/dev/shm/$name"
+    folder=/dev/shm/limn-$(id -u)
+    mkdir -p -m 700 "$folder"
+    cat "$LIMN_FAKE_BLOCK" >"$folder/$name"
     printf 'DATA %010d %s\n' "$LIMN_FAKE_ROWS" "$name"
     case "$LIMN_FAKE_THEN" in
       kill) kill -KILL $$ ;;
       *)
         printf 'END \n'
         cat >/dev/null
-        rm -f "/dev/shm/$name"
+        rm -f "$folder/$name"
         ;;
     esac
     ;;

@@ -26,11 +26,7 @@ namespace fs = std::filesystem;
 using namespace limn::shuttle;
 namespace transfer = limn::transfer;
 
-std::string block_name() {
-  char name[32];
-  std::snprintf(name, sizeof name, "LIMN_MEMORY_%08X", limn::current_process_id());
-  return name;
-}
+std::string block_name() { return limn::shared_block_name(limn::current_process_id()); }
 
 bool block_exists() {
   limn::SharedBlock block;

@@ -75,11 +75,7 @@ bool wait_for(Done done) {
   return true;
 }
 
-inline std::string block_name() {
-  char name[32];
-  std::snprintf(name, sizeof name, "LIMN_MEMORY_%08X", static_cast<unsigned>(::getpid()));
-  return name;
-}
+inline std::string block_name() { return limn::shared_block_name(static_cast<std::uint32_t>(::getpid())); }
 
 class Agent {
  public:

@@ -82,9 +82,7 @@ class AgentChild : public ::testing::Test {
   }
 
   std::string block_of_agent() const {
-    char name[32];
-    std::snprintf(name, sizeof name, "LIMN_MEMORY_%08X", static_cast<unsigned>(link_.pid()));
-    return name;
+    return limn::shared_block_name(static_cast<std::uint32_t>(link_.pid()));
   }
 
   std::string write_log(const LogCase& log_case, Layout layout) const {
@@ -123,7 +121,7 @@ TEST_P(AgentChildLayout, RepliesHoldsTheBlockUntilEndOfInputThenLeavesNothing) {
   const limn::AgentStatus ended = close();
   EXPECT_EQ(ended.state, limn::AgentState::kExited);
   EXPECT_EQ(ended.code, 0);
-  EXPECT_FALSE(fs::exists("/dev/shm/" + name));
+  EXPECT_FALSE(fs::exists(limn::shared_block_path(name)));
   EXPECT_NE(log().find("Child terminating with status 0 () \n"), std::string::npos) << log();
 }
 
@@ -187,7 +185,7 @@ TEST_P(AgentChildFailure, AnswersErrorAndEnd) {
   EXPECT_EQ(lines[1], "END ");
   const limn::AgentStatus ended = close();
   EXPECT_EQ(ended.code, 255);
-  EXPECT_FALSE(fs::exists("/dev/shm/" + block_of_agent()));
+  EXPECT_FALSE(fs::exists(limn::shared_block_path(block_of_agent())));
 }
 
 INSTANTIATE_TEST_SUITE_P(

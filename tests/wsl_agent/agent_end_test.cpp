@@ -1,5 +1,5 @@
 // How a creator of shared blocks ends: by a signal, by exit(), by a reader
-// that closed its output. None of these leaves its block in /dev/shm, a
+// that closed its output. None of these leaves its block behind, a
 // stale block under its name does not stop the next one, and the agent's
 // file name arrives whole or not at all. The agent runs as a real program
 // on pipes; every wait is bounded.
@@ -45,19 +45,19 @@ constexpr auto kPatience = std::chrono::seconds(30);
 
 bool block_exists(const std::string& name) {
   struct stat st {};
-  return ::stat(("/dev/shm/" + name).c_str(), &st) == 0;
+  return ::stat(limn::shared_block_path(name).c_str(), &st) == 0;
 }
 
 long long block_size(const std::string& name) {
   struct stat st {};
-  return ::stat(("/dev/shm/" + name).c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+  return ::stat(limn::shared_block_path(name).c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
 }
 
 // Removes a block a failing test left, after its assertions have run.
 class RemoveAtEnd {
  public:
   explicit RemoveAtEnd(std::string name) : name_(std::move(name)) {}
-  ~RemoveAtEnd() { ::shm_unlink(("/" + name_).c_str()); }
+  ~RemoveAtEnd() { ::unlink(limn::shared_block_path(name_).c_str()); }
   RemoveAtEnd(const RemoveAtEnd&) = delete;
   RemoveAtEnd& operator=(const RemoveAtEnd&) = delete;
 
@@ -65,9 +65,7 @@ class RemoveAtEnd {
   std::string name_;
 };
 
-std::string block_name_of(pid_t pid) {
-  return "LIMN_MEMORY_" + Num("%08llX", static_cast<unsigned long long>(pid));
-}
+std::string block_name_of(pid_t pid) { return limn::shared_block_name(static_cast<std::uint32_t>(pid)); }
 
 std::string read_all(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -242,7 +240,7 @@ class LiveAgent {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
-    if (!block_name_.empty()) ::shm_unlink(("/" + block_name_).c_str());
+    if (!block_name_.empty()) ::unlink(limn::shared_block_path(block_name_).c_str());
   }
   LiveAgent(const LiveAgent&) = delete;
   LiveAgent& operator=(const LiveAgent&) = delete;
@@ -427,7 +425,7 @@ TEST_F(AgentEnd, StaleBlockUnderItsNameIsReplaced) {
   WriteLog(described, Layout::kText, file);
   LiveAgent agent(dir_);
   const std::string block = agent.block_name();
-  const int planted = ::shm_open(("/" + block).c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+  const int planted = ::open(limn::shared_block_path(block).c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
   ASSERT_GE(planted, 0) << std::strerror(errno);
   ASSERT_EQ(::ftruncate(planted, 8), 0);
   ::close(planted);

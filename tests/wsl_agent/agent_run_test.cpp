@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "agent_fixture.h"
+#include "limn/shared_block.h"
 #include "temp_folder.h"
 
 extern char** environ;
@@ -105,7 +106,7 @@ AgentRun run_agent(const TempDir& dir, const std::vector<std::string>& args, con
 
 bool block_exists(const std::string& name) {
   struct stat st {};
-  return ::stat(("/dev/shm/" + name).c_str(), &st) == 0;
+  return ::stat(limn::shared_block_path(name).c_str(), &st) == 0;
 }
 
 std::vector<std::string> split_lines(const std::string& text) {

@@ -48,7 +48,7 @@ class Import : public ::testing::Test {
 
 bool block_exists(const std::string& name) {
   struct stat st {};
-  return ::stat(("/dev/shm/" + name).c_str(), &st) == 0;
+  return ::stat(limn::shared_block_path(name).c_str(), &st) == 0;
 }
 
 TEST_F(Import, MatrixColumnByColumn) {

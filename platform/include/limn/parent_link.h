@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+
 namespace limn {
 
 // What the parent-process variable gave.
@@ -34,6 +36,12 @@ const char* parent_lookup_text(ParentLookup lookup);
 // the id of a parent that ended may be a zombie or be taken by another
 // process, but an orphan is re-parented, so getppid() then differs.
 bool parent_alive(pid_t parent);
+
+// Whether `parent` is gone, or goes within `bound`. A parent that is killed
+// closes its descriptors (the agent reads end of file) a moment before it
+// is gone as a parent; one that only closed the link stays, and the wait
+// lasts the whole bound.
+bool parent_gone_within(pid_t parent, std::chrono::milliseconds bound);
 
 }  // namespace limn
 
