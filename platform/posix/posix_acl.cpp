@@ -260,8 +260,9 @@ int write_acl(const Object& object, Kind kind, Entries entries) {
   settle_mask(entries);
   AclPtr acl = to_acl(entries);
   if (!acl) return failed();
-  const int rc = kind == Kind::access && object.readable() ? acl_set_fd(object.descriptor(), acl.get())
-                                                           : acl_set_file(self.c_str(), acl_type(kind), acl.get());
+  const int rc = kind == Kind::access && object.readable()
+                     ? acl_set_fd(object.descriptor(), acl.get())
+                     : acl_set_file(self.c_str(), acl_type(kind), acl.get());
   return rc != 0 ? failed() : 0;
 }
 
@@ -357,8 +358,7 @@ int write_acl(const char* path, Kind kind, Entries entries) {
   settle_mask(entries);
   AclPtr acl = to_acl(entries);
   if (!acl) return failed();
-  if (acl_set_file(path, acl_type(kind), acl.get()) != 0)
-    return failed();
+  if (acl_set_file(path, acl_type(kind), acl.get()) != 0) return failed();
   return 0;
 }
 

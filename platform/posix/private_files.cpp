@@ -35,8 +35,7 @@ UniqueFd open_own(const char* path, OwnOpen how) {
     return {};
   }
   // O_NONBLOCK: a FIFO without a reader must not hold the caller.
-  const int flags =
-      how == OwnOpen::append ? O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY : O_PATH;
+  const int flags = how == OwnOpen::append ? O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY : O_PATH;
   UniqueFd fd(::open(path, flags | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd) return {};
   struct stat st {};

@@ -62,7 +62,9 @@ class LogTest : public ::testing::Test {
   }
 
   std::string config_log() const { return (root_ / "config" / "Limnotrace" / "limnotrace.log").string(); }
-  std::string private_dir() const { return (root_ / "tmp").string() + "/limnotrace-" + std::to_string(geteuid()); }
+  std::string private_dir() const {
+    return (root_ / "tmp").string() + "/limnotrace-" + std::to_string(geteuid());
+  }
   std::string temp_log() const { return private_dir() + "/limnotrace.log"; }
 
   limn_test::TempFolder folder_{"limn-logtest"};
