@@ -1,10 +1,12 @@
 #include "checker_steps.h"
 
 #include "trk.h"
+#include "trk_log.h"
 
 #include "limn/accounts.h"
 #include "limn/net_adapters.h"
 #include "limn/posix_acl.h"
+#include "limn/private_files.h"
 #include "limn/system_info.h"
 #include "rights.h"
 
@@ -151,21 +153,35 @@ struct PathAcl {
   acl::Entries entries;
 };
 
-// The path's kind and access list, or the step's failure in err_msg.
-std::optional<PathAcl> read_path_acl(const std::string& path, const char* failure,
-                                     const char* function_name) {
-  if (!check_file(path.c_str())) {
-    str_print(err_msg, MAX_STRLEN, "File or directory %s does not exist. \n", shown(path).c_str());
+// The test file, opened once: every list is read and written through it.
+struct TestFile {
+  std::string path;
+  std::optional<acl::Object> object;
+  int open_error = 0;
+};
+
+// The checker grants and revokes on what it opens here, so only a file of
+// the user's own will do, never what a symbolic link names.
+TestFile open_test_file(const std::string& path) {
+  TestFile f{path, acl::Object::adopt(limn::open_own(path.c_str(), limn::OwnOpen::inspect)), 0};
+  if (!f.object) f.open_error = errno;
+  return f;
+}
+
+// The file's kind and access list, or the step's failure in err_msg.
+std::optional<PathAcl> read_path_acl(const TestFile& f, const char* failure, const char* function_name) {
+  if (!f.object && f.open_error == ENOENT) {
+    str_print(err_msg, MAX_STRLEN, "File or directory %s does not exist. \n", shown(f.path).c_str());
     return std::nullopt;
   }
-  auto file = acl::file_ownership(path.c_str());
-  auto entries = file ? acl::read_acl(path.c_str(), acl::Kind::access) : std::nullopt;
+  if (!f.object) errno = f.open_error;
+  auto entries = f.object ? acl::read_acl(*f.object, acl::Kind::access) : std::nullopt;
   if (!entries) {
     str_cpy(err_msg, failure, MAX_STRLEN);
     report_err(0, function_name);
     return std::nullopt;
   }
-  return PathAcl{*file, std::move(*entries)};
+  return PathAcl{f.object->ownership(), std::move(*entries)};
 }
 
 const char* kind_word(const acl::FileOwnership& file, bool capital) {
@@ -216,11 +232,12 @@ void print_entry(const acl::Entry& e, const PathAcl& p) {
   out("\n");
 }
 
-void list_entries(const std::string& path) {
+void list_entries(const TestFile& f) {
+  const std::string& path = f.path;
   // The list must fit the descriptor buffer the system reads it into.
   constexpr size_t kDescriptorBytes = 400;
   char descriptor[kDescriptorBytes + 1];
-  auto p = read_path_acl(path, "LookupSecurityDescriptorParts() failed: ", "get_file_access");
+  auto p = read_path_acl(f, "LookupSecurityDescriptorParts() failed: ", "get_file_access");
   if (!p || get_file_sid(path.c_str(), descriptor, kDescriptorBytes) != 0) {
     show_error();
     return;
@@ -233,9 +250,10 @@ void list_entries(const std::string& path) {
   out("\n");
 }
 
-void print_effective(const std::string& path, const std::string& account, std::optional<limn::AccountId> uid,
+void print_effective(const TestFile& f, const std::string& account, std::optional<limn::AccountId> uid,
                      const std::vector<limn::AccountId>& groups) {
-  auto p = read_path_acl(path, "GetSecurityDescriptorDacl() failed: ", "get_user_file_access");
+  const std::string& path = f.path;
+  auto p = read_path_acl(f, "GetSecurityDescriptorDacl() failed: ", "get_user_file_access");
   if (!p) {
     show_error();
     return;
@@ -253,9 +271,8 @@ void print_effective(const std::string& path, const std::string& account, std::o
 // Grants (perms non-zero: read and write, set as the group's rights) or
 // revokes (every entry of the group removed) on the path, and for a folder
 // also on what is made in it.
-bool change_group_access(const std::string& path, limn::AccountId gid, unsigned perms,
-                         const char* function_name) {
-  auto p = read_path_acl(path, "GetSecurityDescriptorDacl() failed: ", function_name);
+bool change_group_access(const TestFile& f, limn::AccountId gid, unsigned perms, const char* function_name) {
+  auto p = read_path_acl(f, "GetSecurityDescriptorDacl() failed: ", function_name);
   if (!p) return false;
   auto change = [&](acl::Entries& entries) {
     if (perms)
@@ -264,9 +281,9 @@ bool change_group_access(const std::string& path, limn::AccountId gid, unsigned 
       acl::remove_entry(entries, acl::Tag::group, gid);
   };
   change(p->entries);
-  int rc = acl::write_acl(path.c_str(), acl::Kind::access, p->entries);
+  int rc = acl::write_acl(*f.object, acl::Kind::access, p->entries);
   if (rc == 0 && p->file.is_folder) {
-    auto inherited = acl::read_acl(path.c_str(), acl::Kind::inheritable);
+    auto inherited = acl::read_acl(*f.object, acl::Kind::inheritable);
     if (!inherited) {
       rc = errno;
     } else if (perms || !inherited->empty()) {
@@ -275,7 +292,7 @@ bool change_group_access(const std::string& path, limn::AccountId gid, unsigned 
           if (e.tag == acl::Tag::owner || e.tag == acl::Tag::owning_group || e.tag == acl::Tag::other)
             inherited->push_back(e);
       change(*inherited);
-      rc = acl::write_acl(path.c_str(), acl::Kind::inheritable, *inherited);
+      rc = acl::write_acl(*f.object, acl::Kind::inheritable, *inherited);
     }
   }
   if (rc != 0) {
@@ -288,15 +305,25 @@ bool change_group_access(const std::string& path, limn::AccountId gid, unsigned 
 }
 
 // The folder init_log would use: "Limnotrace" in the application-data
-// folder, else the temporary folder.
-std::string log_folder() {
+// folder, else the user's private folder in the temporary folder. False
+// (the reason in err_msg) when even that cannot be had; `folder` is named
+// all the same.
+bool log_folder(std::string& folder) {
   char dir[MAX_STRLEN + 1] = "";
   if (get_user_config(dir, MAX_STRLEN) == 0) {
-    std::string folder = std::string(dir) + "/Limnotrace";
-    if (folder.size() <= MAX_STRLEN && create_dir(folder.c_str()) == 0) return folder + "/";
+    folder = std::string(dir) + "/Limnotrace";
+    if (folder.size() <= MAX_STRLEN && create_dir(folder.c_str()) == 0) {
+      folder += "/";
+      return true;
+    }
   }
-  if (get_temp_dir(dir, MAX_STRLEN) != 0) return "/tmp/";
-  return dir;
+  const int rc = trk::private_temp_folder(folder);
+  if (rc == 0) return true;
+  if (rc != limn::foreign_owner_error && rc != ENOTDIR) {
+    str_print(err_msg, MAX_STRLEN, "CreateFile( '%s') failed.", shown(folder + "empty.txt").c_str());
+    errno = rc;
+  }
+  return false;
 }
 
 void print_domain_sid(const char* format) {
@@ -465,7 +492,16 @@ void network_adapters() {
 }
 
 void file_permissions(const Session& s) {
-  const std::string path = log_folder() + "empty.txt";
+  std::string folder;
+  const bool usable = log_folder(folder);
+  const std::string path = folder + "empty.txt";
+  if (!usable) {
+    // Nothing is made, listed or changed in a folder the user does not own.
+    out("File %s does not exist - creating it. \n", shown(path).c_str());
+    out("Failed to create file %s: \n", shown(path).c_str());
+    show_error();
+    return;
+  }
   if (!check_file(path.c_str())) {
     out("File %s does not exist - creating it. \n", shown(path).c_str());
     if (create_file(path.c_str(), 2) != 0) {
@@ -473,8 +509,9 @@ void file_permissions(const Session& s) {
       show_error();
     }
   }
-  list_entries(path);
-  print_effective(path, s.user, limn::current_uid(), limn::current_group_ids());
+  const TestFile file = open_test_file(path);
+  list_entries(file);
+  print_effective(file, s.user, limn::current_uid(), limn::current_group_ids());
 
   const char* kUsers = "Users";
   auto users = group_for(kUsers, kLocalUsers);
@@ -484,15 +521,15 @@ void file_permissions(const Session& s) {
     report_err(0, "set_user_file_access");
     show_error();
   } else {
-    if (change_group_access(path, users->gid, acl::kRead | acl::kWrite, "set_user_file_access"))
+    if (change_group_access(file, users->gid, acl::kRead | acl::kWrite, "set_user_file_access"))
       out("Access Control information on %s added for %s. \n", shown(path).c_str(), kUsers);
     else
       show_error();
-    if (change_group_access(path, users->gid, 0, "reset_user_file_access"))
+    if (change_group_access(file, users->gid, 0, "reset_user_file_access"))
       out("Access Control information on %s removed for %s. \n", shown(path).c_str(), kUsers);
     else
       show_error();
-    print_effective(path, kUsers, std::nullopt, {users->gid});
+    print_effective(file, kUsers, std::nullopt, {users->gid});
   }
 
   FILE* f = reset_file(path.c_str());

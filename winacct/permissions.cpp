@@ -11,6 +11,7 @@
 
 #include "limn/accounts.h"
 #include "limn/posix_acl.h"
+#include "limn/private_files.h"
 
 #include <cerrno>
 #include <optional>
@@ -26,6 +27,20 @@ using winacct::Trustee;
 int missing_path(const char* path) {
   str_print(err_msg, MAX_STRLEN, "File or directory %s does not exist. \n", path ? path : "");
   return -1;
+}
+
+// The path opened once for a change, so that what is checked is what is
+// changed. A symbolic link of one account to a file of another is not
+// followed: it could lead a privileged caller to a file it never meant.
+std::optional<limn::acl::Object> open_for_change(const char* path) {
+  auto object = limn::acl::open_object(path);
+  if (!object && errno == limn::foreign_owner_error) {
+    str_print(err_msg, MAX_STRLEN, "Symbolic link %s and its target belong to different accounts. \n", path);
+    errno = limn::foreign_owner_error;
+  } else if (!object) {
+    report_err(0, "GetFileSecurity");
+  }
+  return object;
 }
 
 // The entry that stands for the trustee on this file.
@@ -177,9 +192,11 @@ extern "C" int set_user_file_access(const char* path, const char* account, int m
     mexPrintf("%s", err_msg);
     return -1;
   }
-  const auto file = limn::acl::file_ownership(path);
-  auto access = file ? limn::acl::read_acl(path, Kind::access) : std::nullopt;
-  auto inheritable = access ? limn::acl::read_acl(path, Kind::inheritable) : std::nullopt;
+  const auto object = open_for_change(path);
+  if (!object) return -1;
+  const auto* file = &object->ownership();
+  auto access = limn::acl::read_acl(*object, Kind::access);
+  auto inheritable = access ? limn::acl::read_acl(*object, Kind::inheritable) : std::nullopt;
   if (!inheritable) return report_err(0, "GetFileSecurity");
   if (mode != WINACCT_GRANT_ACCESS && mode != WINACCT_DENY_ACCESS && mode != WINACCT_REVOKE_ACCESS) {
     errno = EINVAL;
@@ -212,9 +229,9 @@ extern "C" int set_user_file_access(const char* path, const char* account, int m
     }
   }
 
-  if (limn::acl::write_acl(path, Kind::access, *access) != 0) return report_err(0, "SetFileSecurity");
+  if (limn::acl::write_acl(*object, Kind::access, *access) != 0) return report_err(0, "SetFileSecurity");
   if (change_children && children != *inheritable &&
-      limn::acl::write_acl(path, Kind::inheritable, children) != 0)
+      limn::acl::write_acl(*object, Kind::inheritable, children) != 0)
     return report_err(0, "SetFileSecurity");
   return 0;
 }
@@ -229,9 +246,11 @@ extern "C" int get_inherit_block(const char* path, int* flag) {
 
 extern "C" int set_inherit_block(const char* path, int flag) {
   if (!check_file(path)) return missing_path(path);
-  const auto was = limn::acl::read_inherit_block(path);
+  const auto object = open_for_change(path);
+  if (!object) return -1;
+  const auto was = limn::acl::read_inherit_block(*object);
   if (!was) return report_err(0, "GetFileSecurity");
-  if (limn::acl::write_inherit_block(path, flag != 0) != 0) return report_err(0, "SetFileSecurity");
+  if (limn::acl::write_inherit_block(*object, flag != 0) != 0) return report_err(0, "SetFileSecurity");
   if (flag != 0 || !*was) return 0;
 
   // Lifting the block lets the parent's inheritable entries in again: the
@@ -241,10 +260,10 @@ extern "C" int set_inherit_block(const char* path, int flag) {
   const auto slash = p.find_last_of('/');
   const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
   const auto from_parent = limn::acl::read_acl(parent.c_str(), Kind::inheritable);
-  const auto file = limn::acl::file_ownership(path);
-  auto access = limn::acl::read_acl(path, Kind::access);
-  auto inheritable = limn::acl::read_acl(path, Kind::inheritable);
-  if (!from_parent || !file || !access || !inheritable) return report_err(0, "GetFileSecurity");
+  const auto* file = &object->ownership();
+  auto access = limn::acl::read_acl(*object, Kind::access);
+  auto inheritable = limn::acl::read_acl(*object, Kind::inheritable);
+  if (!from_parent || !access || !inheritable) return report_err(0, "GetFileSecurity");
   Entries children = inheritable_base(*inheritable, *access);
   bool any = false;
   for (const auto& e : *from_parent) {
@@ -256,8 +275,8 @@ extern "C" int set_inherit_block(const char* path, int flag) {
     limn::acl::set_entry(children, e.tag, e.id, (child ? child->perms : 0) | e.perms);
   }
   if (!any) return 0;
-  if (limn::acl::write_acl(path, Kind::access, *access) != 0) return report_err(0, "SetFileSecurity");
-  if (file->is_folder && limn::acl::write_acl(path, Kind::inheritable, children) != 0)
+  if (limn::acl::write_acl(*object, Kind::access, *access) != 0) return report_err(0, "SetFileSecurity");
+  if (file->is_folder && limn::acl::write_acl(*object, Kind::inheritable, children) != 0)
     return report_err(0, "SetFileSecurity");
   return 0;
 }

@@ -1,5 +1,5 @@
 // The log as agents use it: one formatted line, with the caller's failure
-// left as it was.
+// left as it was; and the log's private fallback folder.
 #ifndef LIMNOTRACE_TRK_LOG_H
 #define LIMNOTRACE_TRK_LOG_H
 
@@ -7,10 +7,19 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "trk.h"
 
 namespace trk {
+
+// Where the log, and the checker's test file, go when the settings folder
+// cannot be used: the user's private folder in the temporary folder (made
+// when missing, mode 0700). 0 with the folder, ending in '/', in `dir`;
+// else the errno value. A name taken by another account, or by anything but
+// a folder, also leaves "Folder '%s' is not a private folder of this
+// account." in err_msg; other failures leave err_msg to the caller.
+int private_temp_folder(std::string &dir);
 
 // Appends the formatted text to the log at `path`. err_msg and errno are
 // restored afterwards: a log that cannot be written must not replace the

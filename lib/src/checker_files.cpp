@@ -95,8 +95,9 @@ FILE* rewrite_file(const char* path) {
   if (path == nullptr) return open_failed(path, EINVAL);
   if (check_file(path) && !is_writable(path) && delete_file(path) != 0) return open_failed(path, errno);
   const auto entries = new_file_entries();
-  // Nothing waits on a FIFO here and only a regular file is written.
-  const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  // Nothing waits on a FIFO here, only a regular file is written, and a
+  // final symbolic link is never followed to a file somebody else chose.
+  const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
   limn::UniqueFd fd(open(path, flags | O_CREAT | O_EXCL, entries ? S_IRUSR | S_IWUSR : 0666));
   if (fd) {
     if (entries) {

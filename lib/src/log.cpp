@@ -1,13 +1,16 @@
 // The append-only log file shared by every program and module of the user.
 #include "trk.h"
+#include "trk_log.h"
 
-#include <fcntl.h>
+#include "limn/private_files.h"
+
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -98,6 +101,20 @@ bool write_entry(int fd, const char *line, size_t len) {
 
 }  // namespace
 
+namespace trk {
+
+int private_temp_folder(std::string &dir) {
+  const int rc = limn::private_temp_dir("limnotrace", dir);
+  if (rc == limn::foreign_owner_error || rc == ENOTDIR) {
+    const std::string folder = dir.substr(0, dir.size() - 1);
+    str_print(err_msg, MAX_STRLEN, "Folder '%s' is not a private folder of this account.", folder.c_str());
+    errno = rc;
+  }
+  return rc;
+}
+
+}  // namespace trk
+
 extern "C" {
 
 int init_log(char *path, const char *file_name, size_t max) {
@@ -117,10 +134,23 @@ int init_log(char *path, const char *file_name, size_t max) {
     str_cat(path, kFolder, max);
     in_config = create_dir(path) == 0;
   }
-  if (!in_config && get_temp_dir(path, static_cast<int>(max)) != 0) {
-    str_print(err_msg, MAX_STRLEN, "Log file path does not fit into %zu characters", max);
-    path[0] = 0;
-    return -1;
+  // Not the shared temporary folder itself: another account could name the
+  // log there first, as a link to a file of its choice. Without a private
+  // folder there is no log at all.
+  int folder_error = 0;
+  if (!in_config) {
+    std::string dir;
+    folder_error = trk::private_temp_folder(dir);
+    if (folder_error == limn::foreign_owner_error || folder_error == ENOTDIR) {
+      path[0] = 0;
+      return -1;
+    }
+    if (!fits(dir.c_str(), 0, max)) {
+      str_print(err_msg, MAX_STRLEN, "Log file path does not fit into %zu characters", max);
+      path[0] = 0;
+      return -1;
+    }
+    str_cpy(path, dir.c_str(), max);
   }
   size_t len = strlen(path);
   bool slash = len > 0 && path[len - 1] == '/';
@@ -132,10 +162,18 @@ int init_log(char *path, const char *file_name, size_t max) {
   if (!slash) str_cat(path, "/", max);
   str_cat(path, file_name, max);
 
-  if (check_file(path) && is_writable(path)) return 0;
-  if (create_file(path, 2) == 0) return 0;
-  path[0] = 0;
-  return -1;
+  // Made or found by one open that follows no final link and keeps only a
+  // file of the caller's; an existing log keeps its entries.
+  limn::UniqueFd fd;
+  if (folder_error == 0) fd = limn::open_own(path, limn::OwnOpen::append);
+  if (!fd) {
+    const int saved = folder_error ? folder_error : errno;
+    str_print(err_msg, MAX_STRLEN, "Fopen( '%s') failed.", path);
+    errno = saved;
+    path[0] = 0;
+    return -1;
+  }
+  return 0;
 }
 
 int log_msg(const char *path, const char *format, ...) {
@@ -159,14 +197,16 @@ int log_msg(const char *path, const char *format, ...) {
   char line[sizeof date + sizeof clock + sizeof masked + 2];
   int len = snprintf(line, sizeof line, "%s %s %s", date, clock, masked);
 
-  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
+  // A link or another account's file put where the log should be never
+  // receives the entry.
+  limn::UniqueFd fd = limn::open_own(path, limn::OwnOpen::append);
+  if (!fd) {
     str_print(err_msg, MAX_STRLEN, "fOpen( '%s') failed.", path);
     return -1;
   }
-  bool written = write_entry(fd, line, static_cast<size_t>(len));
+  bool written = write_entry(fd.get(), line, static_cast<size_t>(len));
   int saved = errno;
-  close(fd);
+  fd.reset();
   if (!written) {
     errno = saved;
     str_print(err_msg, MAX_STRLEN, "fWrite( '%s') failed. ", path);

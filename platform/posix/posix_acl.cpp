@@ -1,12 +1,15 @@
 #include "limn/posix_acl.h"
 
 #include <acl/libacl.h>
+#include <fcntl.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <memory>
 
 namespace limn::acl {
@@ -124,7 +127,153 @@ AclPtr to_acl(const Entries& entries) {
 
 int failed() { return errno != 0 ? errno : EIO; }
 
+acl_type_t acl_type(Kind kind) { return kind == Kind::access ? ACL_TYPE_ACCESS : ACL_TYPE_DEFAULT; }
+
+FileOwnership ownership_of(const struct stat& st) {
+  FileOwnership owner;
+  owner.uid = st.st_uid;
+  owner.gid = st.st_gid;
+  owner.is_folder = S_ISDIR(st.st_mode);
+  owner.is_regular = S_ISREG(st.st_mode);
+  return owner;
+}
+
+std::string self_path_of(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// The text of the symbolic link open as `fd` (O_PATH | O_NOFOLLOW).
+std::optional<std::string> link_text(int fd) {
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlinkat(fd, "", text.data(), text.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<size_t>(n) < text.size()) {
+      text.resize(static_cast<size_t>(n));
+      return text;
+    }
+    if (text.size() > PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return std::nullopt;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
+int write_inherit_block_at(const char* path, int fd, const FileOwnership& owner, bool blocked) {
+  // A user attribute only needs write permission; the flag belongs to the
+  // ACL, which only the owner may change.
+  if (owner.uid != current_uid() && !may_override_ownership()) return errno = EPERM;
+  if (blocked) {
+    const int rc = fd >= 0 ? ::fsetxattr(fd, kInheritBlockAttribute, "1", 1, 0)
+                           : ::setxattr(path, kInheritBlockAttribute, "1", 1, 0);
+    return rc != 0 ? failed() : 0;
+  }
+  const int rc =
+      fd >= 0 ? ::fremovexattr(fd, kInheritBlockAttribute) : ::removexattr(path, kInheritBlockAttribute);
+  if (rc != 0 && errno != ENODATA) return failed();
+  return 0;
+}
+
+std::optional<bool> read_inherit_block_at(const char* path, int fd) {
+  char value[8] = {};
+  const ssize_t n = fd >= 0 ? ::fgetxattr(fd, kInheritBlockAttribute, value, sizeof value - 1)
+                            : ::getxattr(path, kInheritBlockAttribute, value, sizeof value - 1);
+  if (n < 0) {
+    if (errno == ENODATA) return false;
+    return std::nullopt;
+  }
+  return n == 1 && value[0] == '1';
+}
+
 }  // namespace
+
+std::optional<Object> Object::adopt(UniqueFd fd) {
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0) {
+    if (!fd) errno = EBADF;
+    return std::nullopt;
+  }
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0) return std::nullopt;
+  bool readable = (flags & O_PATH) == 0 && (flags & O_ACCMODE) != O_WRONLY;
+  if (!readable && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    const int extra = S_ISDIR(st.st_mode) ? O_DIRECTORY : O_NONBLOCK;
+    UniqueFd again(::open(self_path_of(fd.get()).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | extra));
+    struct stat same {};
+    if (again && ::fstat(again.get(), &same) == 0 && same.st_dev == st.st_dev && same.st_ino == st.st_ino) {
+      fd = std::move(again);
+      readable = true;
+    }
+  }
+  return Object(std::move(fd), readable, ownership_of(st));
+}
+
+std::string Object::self_path() const { return self_path_of(fd_.get()); }
+
+std::optional<Object> open_object(const char* path) {
+  if (path == nullptr || path[0] == '\0') {
+    errno = path ? ENOENT : EINVAL;
+    return std::nullopt;
+  }
+  std::string p(path);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const size_t slash = p.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  if (name.empty()) name = ".";
+
+  UniqueFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return std::nullopt;
+  UniqueFd last(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat final_link {};
+  if (!last || ::fstat(last.get(), &final_link) != 0) return std::nullopt;
+  if (!S_ISLNK(final_link.st_mode)) return Object::adopt(std::move(last));
+
+  const auto text = link_text(last.get());
+  if (!text) return std::nullopt;
+  UniqueFd target(::openat(dir.get(), text->c_str(), O_PATH | O_CLOEXEC));
+  struct stat named {};
+  if (!target || ::fstat(target.get(), &named) != 0) return std::nullopt;
+  if (named.st_uid != final_link.st_uid) {
+    errno = foreign_owner_error;
+    return std::nullopt;
+  }
+  return Object::adopt(std::move(target));
+}
+
+std::optional<Entries> read_acl(const Object& object, Kind kind) {
+  if (kind == Kind::inheritable && !object.ownership().is_folder) return Entries{};
+  AclPtr acl(kind == Kind::access && object.readable()
+                 ? acl_get_fd(object.descriptor())
+                 : acl_get_file(object.self_path().c_str(), acl_type(kind)));
+  if (!acl) return std::nullopt;
+  return from_acl(acl.get());
+}
+
+int write_acl(const Object& object, Kind kind, Entries entries) {
+  // libacl has no descriptor call for a default ACL; the magic link names
+  // the open folder itself.
+  const std::string self = object.self_path();
+  if (kind == Kind::inheritable && entries.empty()) {
+    if (acl_delete_def_file(self.c_str()) != 0) return failed();
+    return 0;
+  }
+  settle_mask(entries);
+  AclPtr acl = to_acl(entries);
+  if (!acl) return failed();
+  const int rc = kind == Kind::access && object.readable()
+                     ? acl_set_fd(object.descriptor(), acl.get())
+                     : acl_set_file(self.c_str(), acl_type(kind), acl.get());
+  return rc != 0 ? failed() : 0;
+}
+
+std::optional<bool> read_inherit_block(const Object& object) {
+  return read_inherit_block_at(object.self_path().c_str(), object.readable() ? object.descriptor() : -1);
+}
+
+int write_inherit_block(const Object& object, bool blocked) {
+  return write_inherit_block_at(object.self_path().c_str(), object.readable() ? object.descriptor() : -1,
+                                object.ownership(), blocked);
+}
 
 std::optional<FileOwnership> file_ownership(const char* path) {
   struct stat st;
@@ -133,12 +282,7 @@ std::optional<FileOwnership> file_ownership(const char* path) {
     return std::nullopt;
   }
   if (::stat(path, &st) != 0) return std::nullopt;
-  FileOwnership owner;
-  owner.uid = st.st_uid;
-  owner.gid = st.st_gid;
-  owner.is_folder = S_ISDIR(st.st_mode);
-  owner.is_regular = S_ISREG(st.st_mode);
-  return owner;
+  return ownership_of(st);
 }
 
 std::optional<Entries> read_acl(const char* path, Kind kind) {
@@ -151,7 +295,7 @@ std::optional<Entries> read_acl(const char* path, Kind kind) {
     if (!owner) return std::nullopt;
     if (!owner->is_folder) return Entries{};
   }
-  AclPtr acl(acl_get_file(path, kind == Kind::access ? ACL_TYPE_ACCESS : ACL_TYPE_DEFAULT));
+  AclPtr acl(acl_get_file(path, acl_type(kind)));
   if (!acl) return std::nullopt;
   return from_acl(acl.get());
 }
@@ -214,8 +358,7 @@ int write_acl(const char* path, Kind kind, Entries entries) {
   settle_mask(entries);
   AclPtr acl = to_acl(entries);
   if (!acl) return failed();
-  if (acl_set_file(path, kind == Kind::access ? ACL_TYPE_ACCESS : ACL_TYPE_DEFAULT, acl.get()) != 0)
-    return failed();
+  if (acl_set_file(path, acl_type(kind), acl.get()) != 0) return failed();
   return 0;
 }
 
@@ -232,28 +375,14 @@ std::optional<bool> read_inherit_block(const char* path) {
     errno = EINVAL;
     return std::nullopt;
   }
-  char value[8] = {};
-  const ssize_t n = ::getxattr(path, kInheritBlockAttribute, value, sizeof value - 1);
-  if (n < 0) {
-    if (errno == ENODATA) return false;
-    return std::nullopt;
-  }
-  return n == 1 && value[0] == '1';
+  return read_inherit_block_at(path, -1);
 }
 
 int write_inherit_block(const char* path, bool blocked) {
   if (!path) return errno = EINVAL;
-  // A user attribute only needs write permission; the flag belongs to the
-  // ACL, which only the owner may change.
   const auto owner = file_ownership(path);
   if (!owner) return failed();
-  if (owner->uid != current_uid() && !may_override_ownership()) return errno = EPERM;
-  if (blocked) {
-    if (::setxattr(path, kInheritBlockAttribute, "1", 1, 0) != 0) return failed();
-    return 0;
-  }
-  if (::removexattr(path, kInheritBlockAttribute) != 0 && errno != ENODATA) return failed();
-  return 0;
+  return write_inherit_block_at(path, -1, *owner, blocked);
 }
 
 }  // namespace limn::acl

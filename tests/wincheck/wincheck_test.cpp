@@ -3,17 +3,21 @@
 // uname, getent, ip and getfacl give them.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "program_run.h"
 #include "temp_folder.h"
+#include "test_accounts.h"
 
 namespace {
 
@@ -124,6 +128,10 @@ class WinCheck : public ::testing::Test {
   }
   std::string config() const { return (folder_.path() / "config").string(); }
   std::string test_file() const { return config() + "/Limnotrace/empty.txt"; }
+  // The fallback: the user's private folder in the temporary folder.
+  std::string private_dir() const {
+    return (folder_.path() / "tmp").string() + "/limnotrace-" + std::to_string(geteuid()) + "/";
+  }
 
   limn_test::TempFolder folder_{"limn-wincheck"};
   std::string input_ = folder_.File("keys.txt");
@@ -230,8 +238,8 @@ TEST_F(WinCheck, OutsideADomainTheDomainStepsFailAndTheRunGoesOn) {
                          }));
 }
 
-TEST_F(WinCheck, WithoutItsLogFolderTheTestFileGoesToTheTemporaryFolder) {
-  const std::string tmp = (folder_.path() / "tmp").string() + "/";
+TEST_F(WinCheck, WithoutItsLogFolderTheTestFileGoesToAPrivateFolderInTheTemporaryFolder) {
+  const std::string tmp = private_dir();
   const auto r = run(folder_.File("no/such/config"));
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(in_order(r.output, {
@@ -241,6 +249,10 @@ TEST_F(WinCheck, WithoutItsLogFolderTheTestFileGoesToTheTemporaryFolder) {
                                      "Last error message (if any) \n",
                                  }));
   EXPECT_FALSE(fs::exists(folder_.File("no")));
+  struct stat st {};
+  ASSERT_EQ(lstat(tmp.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 TEST_F(WinCheck, ItsLibraryCopyHoldsPathsOf400Characters) {
@@ -251,7 +263,7 @@ TEST_F(WinCheck, ItsLibraryCopyHoldsPathsOf400Characters) {
   config += std::string(395 - config.size(), 'b');
   ASSERT_EQ(config.size(), 395u);
   fs::create_directories(parent);
-  const std::string tmp = (folder_.path() / "tmp").string() + "/";
+  const std::string tmp = private_dir();
   const auto r = run(config);
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_TRUE(in_order(r.output, {
@@ -310,6 +322,99 @@ TEST_F(WinCheck, ATestFolderIsListedAsADirectoryAndGrantReachesWhatIsMadeInIt) {
   const std::string users_gid = trimmed(command_output("getent group users | cut -d: -f3"));
   if (!users_gid.empty()) {
     EXPECT_EQ(acl.find("group:" + users_gid + ":"), std::string::npos) << acl;
+  }
+}
+
+// Another account plants links where the test file would go without a
+// settings folder: at the old place in the temporary folder (which it owns,
+// so no sticky-folder rule of the kernel stands in the way) and at the name
+// of the private folder. The checker, run as root, never lists, grants or
+// revokes on root's file that they name.
+TEST_F(WinCheck, AnotherAccountsLinksNeverLeadItToAFileOfRoots) {
+  if (!limn_test::TestAccounts::available()) GTEST_SKIP() << "needs root and useradd";
+  if (trimmed(command_output("getent group users")).empty()) GTEST_SKIP() << "no group users";
+  limn_test::TestAccounts accounts("wc");
+  const std::string other = accounts.add_user("mal");
+  const struct passwd* pw = getpwnam(other.c_str());
+  ASSERT_NE(pw, nullptr);
+  const uid_t uid = pw->pw_uid;
+  const gid_t gid = pw->pw_gid;
+  const fs::path tmp = folder_.path() / "tmp";
+  const fs::path mine = private_dir().substr(0, private_dir().size() - 1);
+  ASSERT_EQ(chmod(folder_.path().c_str(), 0755), 0);
+  ASSERT_EQ(lchown(tmp.c_str(), uid, gid), 0);
+  // Root's file, with an entry of the group the checker grants to and
+  // revokes from: a revoke through a link would take it away.
+  const std::string secret = folder_.File("secret.txt");
+  std::ofstream(secret) << "root's\n";
+  ASSERT_EQ(chmod(secret.c_str(), 0600), 0);
+  ASSERT_EQ(std::system(("setfacl -m g:users:r-- '" + secret + "'").c_str()), 0);
+
+  auto plant_link = [&](const std::string& target, const fs::path& at) {
+    ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
+    ASSERT_EQ(lchown(at.c_str(), uid, gid), 0) << at;
+  };
+  auto plant_folder = [&](const fs::path& at) {
+    ASSERT_TRUE(fs::create_directory(at)) << at;
+    ASSERT_EQ(chmod(at.c_str(), 0777), 0);
+    ASSERT_EQ(lchown(at.c_str(), uid, gid), 0) << at;
+  };
+  const std::string made = mine.string() + "/empty.txt";
+  const std::vector<std::string> taken = {
+      "File " + made + " does not exist - creating it. \n",
+      "Failed to create file " + made + ": \n",
+      "Folder '" + mine.string() + "' is not a private folder of this account.\n",
+      "Last error message (if any) \n",
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a link at the old place only",
+       [] {},
+       {
+           "File " + made + " does not exist - creating it. \n",
+           "File " + made + " has 4 explicit Access Control Entries: \n",
+           "Access Control information on " + made + " added for Users. \n",
+           "Access Control information on " + made + " removed for Users. \n",
+       }},
+      {"the private folder's name taken by its folder",
+       [&] {
+         plant_folder(mine);
+         plant_link(secret, mine / "empty.txt");
+       },
+       taken},
+      {"the private folder's name a link to its folder",
+       [&] {
+         plant_folder(tmp / "elsewhere");
+         plant_link(secret, tmp / "elsewhere" / "empty.txt");
+         plant_link((tmp / "elsewhere").string(), mine);
+       },
+       taken},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const fs::path& p : {tmp / "empty.txt", tmp / "elsewhere", mine}) fs::remove_all(p);
+    plant_link(secret, tmp / "empty.txt");
+    c.plant();
+    const std::string acl_before = command_output("getfacl -p -c '" + secret + "'");
+    struct stat before {};
+    ASSERT_EQ(stat(secret.c_str(), &before), 0);
+
+    const auto r = diag_test::run_program(
+        {LIMN_WINCHECK32},
+        {"HOME=" + folder_.File("no/such/home"), "XDG_CONFIG_HOME=" + folder_.File("no/such/config"),
+         "TMPDIR=" + tmp.string() + "/"},
+        input_);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_TRUE(in_order(r.output, c.expected));
+    EXPECT_EQ(command_output("getfacl -p -c '" + secret + "'"), acl_before);
+    struct stat after {};
+    ASSERT_EQ(stat(secret.c_str(), &after), 0);
+    // Not even a change that was undone again: the inode's change time.
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
   }
 }
 

@@ -9,8 +9,12 @@
 #define LIMN_PLATFORM_POSIX_ACL_H
 
 #include "limn/accounts.h"
+#include "limn/fileio.h"
+#include "limn/private_files.h"
 
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace limn::acl {
@@ -50,6 +54,47 @@ struct FileOwnership {
   bool is_regular = false;
 };
 std::optional<FileOwnership> file_ownership(const char* path);
+
+// A file or folder opened once for its ACL: whatever becomes of its path
+// afterwards, every call on it acts on the object that was opened, so
+// nothing can be swapped in between a check and a change.
+class Object {
+ public:
+  // Takes over a descriptor of the object (O_PATH is enough). A regular file
+  // or a folder is opened again for reading through it, for the descriptor
+  // calls of libacl; what its owner may not read, and what must not be
+  // opened (FIFO, device, socket), is reached through /proc/self/fd/N,
+  // which names the same object. Nullopt with errno set.
+  static std::optional<Object> adopt(UniqueFd fd);
+
+  const FileOwnership& ownership() const { return ownership_; }
+  int descriptor() const { return fd_.get(); }
+  // Whether descriptor() was opened for reading (else it is an O_PATH one).
+  bool readable() const { return readable_; }
+  // "/proc/self/fd/N" of descriptor().
+  std::string self_path() const;
+
+ private:
+  Object(UniqueFd fd, bool readable, const FileOwnership& ownership)
+      : fd_(std::move(fd)), readable_(readable), ownership_(ownership) {}
+  UniqueFd fd_;
+  bool readable_ = false;
+  FileOwnership ownership_;
+};
+
+// Opens `path` once for its ACL. A final symbolic link is followed only when
+// it belongs to the owner of what it names; otherwise foreign_owner_error.
+// It is the rule Linux applies to links in sticky folders
+// (fs.protected_symlinks), applied in every folder: another account's link
+// cannot lead a privileged caller to a file that is not that account's.
+// The link is read once and what it names is looked up from the folder that
+// holds it. Nullopt with errno set (the lookups' own errors otherwise).
+std::optional<Object> open_object(const char* path);
+
+// The object's ACL, as read_acl for a path.
+std::optional<Entries> read_acl(const Object& object, Kind kind);
+// Writes the object's ACL, as write_acl for a path.
+int write_acl(const Object& object, Kind kind, Entries entries);
 
 // The path's access ACL (a path without extended entries gives its three
 // base entries from the mode bits) or its default ACL (empty for a folder
@@ -95,6 +140,8 @@ inline constexpr const char* kInheritBlockAttribute = "user.limn.inherit_block";
 std::optional<bool> read_inherit_block(const char* path);
 // Sets or clears the flag; 0 or the errno value.
 int write_inherit_block(const char* path, bool blocked);
+std::optional<bool> read_inherit_block(const Object& object);
+int write_inherit_block(const Object& object, bool blocked);
 
 }  // namespace limn::acl
 

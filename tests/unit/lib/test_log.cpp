@@ -10,13 +10,16 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <pwd.h>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "temp_folder.h"
+#include "test_accounts.h"
 #include "trk.h"
 
 namespace fs = std::filesystem;
@@ -59,7 +62,10 @@ class LogTest : public ::testing::Test {
   }
 
   std::string config_log() const { return (root_ / "config" / "Limnotrace" / "limnotrace.log").string(); }
-  std::string temp_log() const { return (root_ / "tmp" / "limnotrace.log").string(); }
+  std::string private_dir() const {
+    return (root_ / "tmp").string() + "/limnotrace-" + std::to_string(geteuid());
+  }
+  std::string temp_log() const { return private_dir() + "/limnotrace.log"; }
 
   limn_test::TempFolder folder_{"limn-logtest"};
   fs::path root_;
@@ -102,7 +108,25 @@ TEST_F(LogTest, InitFallsBackToTemporaryFolder) {
     // Exactly one separator before the name although TMPDIR ends in '/'.
     EXPECT_EQ(std::string(path), temp_log());
     EXPECT_TRUE(fs::is_regular_file(path));
+    struct stat st {};
+    ASSERT_EQ(lstat(private_dir().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
   }
+}
+
+TEST_F(LogTest, APrivateFolderOfTheUsersWithOtherRightsIsKeptAndClosed) {
+  setenv("XDG_CONFIG_HOME", (root_ / "missing" / "deeper").c_str(), 1);
+  fs::create_directory(private_dir());
+  ASSERT_EQ(chmod(private_dir().c_str(), 0777), 0);
+  std::ofstream(temp_log()) << "old entry\n";
+  char path[MAX_STRLEN + 1];
+  ASSERT_EQ(init_log(path, "limnotrace.log", MAX_STRLEN), 0);
+  EXPECT_EQ(std::string(path), temp_log());
+  EXPECT_EQ(read(path), "old entry\n");
+  struct stat st {};
+  ASSERT_EQ(stat(private_dir().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 TEST_F(LogTest, InitFailsWithEmptyPathWhenNothingIsWritable) {
@@ -258,6 +282,139 @@ TEST_F(LogTest, ConcurrentProcessesWriteWholeLines) {
     EXPECT_EQ(m[2].str()[0], 'a' + std::stoi(m[1]));
   }
   EXPECT_EQ(count, kChildren * kLines);
+}
+
+// Another account's names where the log could go: the old fallback
+// (limnotrace.log in the temporary folder itself), the private folder's
+// name, and the log's name in a settings folder that account controls.
+// Whatever it plants, the lines of this (root's) process never reach the
+// files its links name, neither its own nor another victim.
+class LogAgainstAnotherAccount : public LogTest {
+ protected:
+  void SetUp() override {
+    if (!limn_test::TestAccounts::available()) GTEST_SKIP() << "needs root and useradd";
+    LogTest::SetUp();
+    other_ = accounts_.add_user("mal");
+    const auto pw = getpwnam(other_.c_str());
+    ASSERT_NE(pw, nullptr);
+    uid_ = pw->pw_uid;
+    gid_ = pw->pw_gid;
+    // The temporary folder belongs to that account (a shared folder it
+    // owns); so no sticky-folder rule of the kernel stands in the way of
+    // its links, and only the library's own care counts.
+    ASSERT_EQ(chmod(root_.c_str(), 0755), 0);
+    own(root_ / "tmp");
+    // Victims: a file of the other account, where it would read the lines,
+    // and a file only root may read or write.
+    std::ofstream(theirs()) << "theirs\n";
+    own(theirs());
+    std::ofstream(roots()) << "roots\n";
+    ASSERT_EQ(chmod(roots().c_str(), 0600), 0);
+  }
+
+  std::string theirs() const { return (root_ / "theirs.txt").string(); }
+  std::string roots() const { return (root_ / "roots.txt").string(); }
+
+  // Owned by the other account; links themselves, not what they name.
+  void own(const fs::path &p) const { ASSERT_EQ(lchown(p.c_str(), uid_, gid_), 0) << p; }
+  void plant_link(const std::string &target, const fs::path &at) const {
+    ASSERT_EQ(symlink(target.c_str(), at.c_str()), 0) << at;
+    own(at);
+  }
+  void plant_folder(const fs::path &at) const {
+    ASSERT_TRUE(fs::create_directory(at)) << at;
+    ASSERT_EQ(chmod(at.c_str(), 0777), 0);
+    own(at);
+  }
+
+  limn_test::TestAccounts accounts_{"log"};
+  std::string other_;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+};
+
+TEST_F(LogAgainstAnotherAccount, ItsLinksNeverReceiveTheLog) {
+  const fs::path tmp = root_ / "tmp";
+  const fs::path mine = private_dir();
+  const fs::path config_folder = root_ / "config" / "Limnotrace";
+  const fs::path old_fallback = tmp / "limnotrace.log";
+  struct Case {
+    const char *name;
+    std::function<void(const std::string &victim)> plant;
+    bool in_config;
+    const char *message;  // when init_log must fail; null when a log of our own is made
+  } cases[] = {
+      {"a link at the old fallback path", [&](const std::string &) {}, false, nullptr},
+      {"the private folder's name taken by its folder with a link inside",
+       [&](const std::string &victim) {
+         plant_folder(mine);
+         plant_link(victim, mine / "limnotrace.log");
+       },
+       false, "Folder '%s' is not a private folder of this account."},
+      {"the private folder's name a link to its folder",
+       [&](const std::string &victim) {
+         plant_folder(tmp / "elsewhere");
+         plant_link(victim, tmp / "elsewhere" / "limnotrace.log");
+         plant_link((tmp / "elsewhere").string(), mine);
+       },
+       false, "Folder '%s' is not a private folder of this account."},
+      {"a link as the log in a settings folder it controls",
+       [&](const std::string &victim) {
+         plant_folder(config_folder);
+         plant_link(victim, config_folder / "limnotrace.log");
+       },
+       true, "Fopen( '%s') failed."},
+  };
+  for (const auto &c : cases) {
+    for (const std::string &victim : {theirs(), roots()}) {
+      SCOPED_TRACE(std::string(c.name) + " -> " + victim);
+      for (const fs::path &p : {old_fallback, tmp / "elsewhere", mine, config_folder}) fs::remove_all(p);
+      setenv("XDG_CONFIG_HOME", (c.in_config ? root_ / "config" : root_ / "missing" / "deeper").c_str(), 1);
+      const std::string before = read(victim);
+      plant_link(victim, old_fallback);
+      c.plant(victim);
+
+      char path[MAX_STRLEN + 1] = "stale";
+      str_print(err_msg, 1, "");
+      const int rc = init_log(path, "limnotrace.log", MAX_STRLEN);
+      const std::string reason = err_msg;
+      log_msg(path, "root's secret line\n");
+      EXPECT_EQ(read(victim), before);
+      if (c.message == nullptr) {
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(std::string(path), temp_log());
+        EXPECT_NE(read(temp_log()).find("root's secret line\n"), std::string::npos);
+        continue;
+      }
+      EXPECT_EQ(rc, -1);
+      EXPECT_STREQ(path, "");
+      char expected[MAX_STRLEN + 1];
+      const std::string named = c.in_config ? (config_folder / "limnotrace.log").string() : mine.string();
+      str_print(expected, MAX_STRLEN, c.message, named.c_str());
+      EXPECT_EQ(reason, expected);
+    }
+  }
+}
+
+TEST_F(LogAgainstAnotherAccount, AnEntryIsNeverWrittenThroughALinkOrIntoItsFile) {
+  // The log named by an earlier init_log is replaced afterwards.
+  fs::create_directory(root_ / "config" / "Limnotrace");
+  const std::string log = config_log();
+  for (const std::string &victim : {theirs(), roots()}) {
+    SCOPED_TRACE(victim);
+    fs::remove(log);
+    const std::string before = read(victim);
+    symlink(victim.c_str(), log.c_str());
+    EXPECT_EQ(log_msg(log.c_str(), "through a link\n"), -1);
+    EXPECT_EQ(std::string(err_msg), "fOpen( '" + log + "') failed.");
+    EXPECT_EQ(read(victim), before);
+  }
+  // A plain file of the other account's in the log's place.
+  fs::remove(log);
+  std::ofstream(log) << "";
+  own(log);
+  EXPECT_EQ(log_msg(log.c_str(), "into their file\n"), -1);
+  EXPECT_EQ(read(log), "");
 }
 
 }  // namespace
