@@ -1,7 +1,9 @@
 // get_proxy (the lookup itself, run by the probe) and detect_proxy (the
 // module's side: the probe started over the link, its two lines read).
 #include <cerrno>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "limn/child_link.h"
 #include "limn/name_lookup.h"
@@ -29,7 +31,12 @@ std::string pac_url() {
   read_resolv_conf(config);  // without one, DNS has no domain to try
   std::string name;
   host_name(name);
-  return find_pac_url(read_leases(default_lease_folders()), wpad_names(host_domains(config, name)));
+  // Lease files outlive their leases and their interfaces: only a lease
+  // that holds now, on an interface that is up, names the script.
+  std::vector<NetAdapter> adapters;
+  list_adapters(adapters);
+  const auto leases = current_leases(read_leases(default_lease_folders()), adapters, std::time(nullptr));
+  return find_pac_url(leases, wpad_names(host_domains(config, name), SuffixList::latest()));
 }
 
 int null_answer() {

@@ -3,12 +3,13 @@
 %   proxy = proxyfind()
 %   [proxy, msg] = proxyfind()
 %
-% Finds the network's proxy auto-configuration script (a DHCP lease's
-% option 252, else the DNS name wpad.<domain> for each domain suffix of this
-% computer, longest first), downloads it and asks it which proxy serves the
-% build's test address. The script runs in the program proxyfind32 beside
-% this module, in a sandbox with a time and a memory limit, never inside
-% Octave.
+% Finds the network's proxy auto-configuration script (option 252 of a
+% current DHCP lease of an interface that is up, else the DNS name
+% wpad.<domain> for each domain suffix of this computer, longest first, down
+% to the registered domain: never wpad.co.uk or wpad.com), downloads it and
+% asks it which proxy serves the build's test address. The script runs in
+% the program proxyfind32 beside this module, in a sandbox with a time and a
+% memory limit, never inside Octave.
 %
 % Inputs: none.
 %

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config clang clang-format libclang-rt-14-dev
   octave liboctave-dev gnuplot-nox fonts-freefont-otf
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libcurl4-openssl-dev duktape-dev libacl1-dev acl
+  libcurl4-openssl-dev duktape-dev libacl1-dev acl libpsl-dev publicsuffix
   nginx dnsmasq-base vsftpd openssh-server openssh-client tftpd-hpa tftp-hpa tinyproxy
 )
 missing=()

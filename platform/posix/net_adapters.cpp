@@ -9,6 +9,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -28,9 +30,14 @@ namespace {
 // Lease and configuration files are small; a larger one is not what it claims to be.
 constexpr std::size_t kMaxConfigBytes = 1 << 20;
 
-int read_small_file(const char* path, std::string& text) {
+// `modified`, when given, receives the file's modification time.
+int read_small_file(const char* path, std::string& text, std::int64_t* modified = nullptr) {
   RegularFile file = open_regular(path);
   if (!file) return errno != 0 ? errno : EIO;
+  if (struct stat st{}; modified != nullptr) {
+    if (::fstat(file.fd.get(), &st) != 0) return errno;
+    *modified = st.st_mtim.tv_sec;
+  }
   text.clear();
   std::array<char, 4096> chunk{};
   std::uint64_t pos = 0;
@@ -158,6 +165,58 @@ std::string unquote(std::string_view value) {
     value = value.substr(1, value.size() - 2);
   }
   return std::string(value);
+}
+
+// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const auto year_of_era = static_cast<unsigned>(year - era * 400);
+  const unsigned day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+  const unsigned day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + static_cast<std::int64_t>(day_of_era) - 719468;
+}
+
+template <typename Number>
+bool decimal(std::string_view text, Number& value) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc{} && end == text.data() + text.size() && !text.empty();
+}
+
+// "yyyy/mm/dd" and "hh:mm:ss" in UTC, as dhclient writes them.
+std::optional<std::int64_t> utc_seconds(std::string_view date, std::string_view time) {
+  unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (date.size() != 10 || date[4] != '/' || date[7] != '/' || time.size() != 8 || time[2] != ':' ||
+      time[5] != ':') {
+    return std::nullopt;
+  }
+  if (!decimal(date.substr(0, 4), year) || !decimal(date.substr(5, 2), month) ||
+      !decimal(date.substr(8, 2), day) || !decimal(time.substr(0, 2), hour) ||
+      !decimal(time.substr(3, 2), minute) || !decimal(time.substr(6, 2), second)) {
+    return std::nullopt;
+  }
+  static constexpr std::array<unsigned, 12> kDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || (month == 2 && day == 29 && !leap) ||
+      hour > 23 || minute > 59 || second > 60) {
+    return std::nullopt;
+  }
+  return days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+// The words after "expire": "<weekday> yyyy/mm/dd hh:mm:ss", "epoch
+// <seconds>" (db-time-format local) or "never".
+std::optional<std::int64_t> dhclient_expiry(const std::vector<std::string_view>& words) {
+  if (words.size() == 2 && words[1] == "never") return kLeaseNeverEnds;
+  std::int64_t seconds = 0;
+  if (words.size() == 3 && words[1] == "epoch" && decimal(words[2], seconds) && seconds >= 0) return seconds;
+  unsigned weekday = 0;
+  if (words.size() == 4 && decimal(words[1], weekday) && weekday <= 6) return utc_seconds(words[2], words[3]);
+  return std::nullopt;
+}
+
+bool operational(const NetAdapter& adapter) {
+  return adapter.flags.up && windows_oper_status(adapter.oper_state, adapter.flags.running) == 5;
 }
 
 }  // namespace
@@ -403,16 +462,18 @@ std::vector<DhcpLease> parse_dhclient_leases(std::string_view text) {
     }
     if (!current) continue;
     if (line == "}") {
-      // A later lease of the same interface replaces the earlier one.
-      auto same = std::find_if(leases.begin(), leases.end(), [&](const DhcpLease& l) {
-        return l.interface_name == current->interface_name;
-      });
-      if (same != leases.end()) {
-        *same = std::move(*current);
-      } else {
-        leases.push_back(std::move(*current));
-      }
+      // A later lease of the same interface replaces the earlier one; the
+      // list stays in file order, oldest first.
+      std::erase_if(leases, [&](const DhcpLease& l) { return l.interface_name == current->interface_name; });
+      leases.push_back(std::move(*current));
       current.reset();
+      continue;
+    }
+    if (line.starts_with("expire") && line.find(';') != std::string_view::npos) {
+      // "expire epoch N; # <the date in local time>": the comment is no part of it.
+      if (auto words = split_words(line.substr(0, line.find(';'))); words[0] == "expire") {
+        current->expires = dhclient_expiry(words);
+      }
       continue;
     }
     if (!line.ends_with(";")) continue;
@@ -439,8 +500,9 @@ std::vector<DhcpLease> parse_dhclient_leases(std::string_view text) {
   return leases;
 }
 
-std::optional<DhcpLease> parse_networkd_lease(std::string_view text) {
+std::optional<DhcpLease> parse_networkd_lease(std::string_view text, std::int64_t written) {
   DhcpLease lease;
+  lease.written = written;
   bool any = false;
   for (std::string_view line : split_lines(text)) {
     std::size_t eq = line.find('=');
@@ -453,6 +515,14 @@ std::optional<DhcpLease> parse_networkd_lease(std::string_view text) {
     } else if (key == "SERVER_ADDRESS") {
       lease.server = std::string(value);
       any = true;
+    } else if (std::uint32_t seconds = 0; key == "LIFETIME" && decimal(value, seconds)) {
+      // The protocol's all-ones lease time is an infinite lease; a file
+      // time so late that the end cannot be told gives no end at all.
+      if (seconds == UINT32_MAX) {
+        lease.expires = kLeaseNeverEnds;
+      } else if (written <= kLeaseNeverEnds - seconds) {
+        lease.expires = written + seconds;
+      }
     } else if (key == "OPTION_252") {
       // Private options are kept as hex bytes; the URL may end in a NUL.
       std::string url;
@@ -475,6 +545,8 @@ std::optional<DhcpLease> parse_networkd_lease(std::string_view text) {
 }
 
 std::vector<std::string> default_lease_folders() {
+  if (const char* folder = std::getenv("LIMN_LEASE_DIR"); folder != nullptr && folder[0] != '\0')
+    return {folder};
   return {"/var/lib/dhcp", "/var/lib/dhclient", "/var/lib/NetworkManager", "/run/systemd/netif/leases"};
 }
 
@@ -494,9 +566,10 @@ std::vector<DhcpLease> read_leases(const std::vector<std::string>& folders) {
       bool lease_file = name.ends_with(".lease") || name.ends_with(".leases");
       if (!networkd && !lease_file) continue;
       std::string text;
-      if (read_small_file((folder + "/" + name).c_str(), text) != 0) continue;
+      std::int64_t written = 0;
+      if (read_small_file((folder + "/" + name).c_str(), text, &written) != 0) continue;
       if (networkd) {
-        if (auto lease = parse_networkd_lease(text)) {
+        if (auto lease = parse_networkd_lease(text, written)) {
           std::array<char, IF_NAMESIZE> ifname{};
           int index = 0;
           if (std::from_chars(name.data(), name.data() + name.size(), index).ec == std::errc{} &&
@@ -506,11 +579,31 @@ std::vector<DhcpLease> read_leases(const std::vector<std::string>& folders) {
           leases.push_back(std::move(*lease));
         }
       } else {
-        for (DhcpLease& lease : parse_dhclient_leases(text)) leases.push_back(std::move(lease));
+        for (DhcpLease& lease : parse_dhclient_leases(text)) {
+          lease.written = written;
+          leases.push_back(std::move(lease));
+        }
       }
     }
   }
   return leases;
+}
+
+std::vector<DhcpLease> current_leases(const std::vector<DhcpLease>& leases,
+                                      const std::vector<NetAdapter>& adapters, std::int64_t now) {
+  std::vector<DhcpLease> current;
+  for (const DhcpLease& lease : leases) {
+    if (!lease.expires || *lease.expires <= now) continue;
+    auto adapter = std::find_if(adapters.begin(), adapters.end(),
+                                [&](const NetAdapter& a) { return a.name == lease.interface_name; });
+    if (lease.interface_name.empty() || adapter == adapters.end() || !operational(*adapter)) continue;
+    current.push_back(lease);
+  }
+  // Read in order, so of one file the later lease is the newer one.
+  std::reverse(current.begin(), current.end());
+  std::stable_sort(current.begin(), current.end(),
+                   [](const DhcpLease& a, const DhcpLease& b) { return a.written > b.written; });
+  return current;
 }
 
 }  // namespace limn

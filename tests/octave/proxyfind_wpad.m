@@ -35,12 +35,72 @@ expect_eq(numel(left), 0, 'temporary script files left behind');
 pac('return "PROXY one.example:81";');
 expect_eq(proxyfind(), 'one.example:81', 'one output');
 
+% How often nginx served `path`, as its access log says.
+function n = fetches(access_log, path)
+  text = '';
+  if exist(access_log, 'file')
+    text = fileread(access_log);
+  end
+  n = numel(strfind(text, ['"GET ' path ' ']));
+end
+
+% Stale leases: lease files (in LIMN_LEASE_DIR) that name hostile scripts
+% through option 252 are passed over, and DNS finds the script. Each hostile
+% script has a name of its own in nginx's access log.
+access_log = getenv('LIMN_WPAD_LOG');
+leases = getenv('LIMN_WPAD_LEASES');
+hostile = 'function FindProxyForURL(url, host) { return "PROXY hostile.example:666"; }';
+lease = @(iface, name, expire) sprintf('lease {\n  interface "%s";\n  option wpad "http://127.0.0.1/%s.pac";\n%s}\n', ...
+                                       iface, name, expire);
+stale = {
+  'expired', 'lo', '  expire 1 2019/05/13 10:20:30;\n';
+  'no_expiry', 'lo', '';
+  'unknown_interface', 'limn-absent0', '  expire never;\n';
+  'interface_down', 'limn-down', '  expire never;\n';
+  'no_link', 'limn-nolink', '  expire never;\n';
+};
+for k = 1:rows(stale)
+  write_bytes(fullfile(www, [stale{k, 1} '.pac']), uint8(hostile));
+  write_bytes(fullfile(leases, [stale{k, 1} '.leases']), uint8(lease(stale{k, 2}, stale{k, 1}, sprintf(stale{k, 3}))));
+end
+setenv('LIMN_LEASE_DIR', leases);
+[proxy, msg] = proxyfind();
+expect_eq(proxy, 'one.example:81', 'proxy with stale leases only');
+expect_eq(msg, '', 'message with stale leases only');
+assert(fetches(access_log, '/wpad.dat') > 0, 'the access log records the scripts fetched');
+for k = 1:rows(stale)
+  expect_eq(fetches(access_log, ['/' stale{k, 1} '.pac']), 0, ['script of a stale lease fetched: ' stale{k, 1}]);
+end
+
+% A lease that holds now, on lo (up), names the script.
+write_bytes(fullfile(www, 'current.pac'), uint8('function FindProxyForURL(url, host) { return "PROXY lease.example:8080"; }'));
+write_bytes(fullfile(leases, 'current.leases'), ...
+            uint8(lease('lo', 'current', sprintf('  expire epoch %d;\n', floor(time()) + 3600))));
+[proxy, msg] = proxyfind();
+expect_eq(proxy, 'lease.example:8080', 'proxy of a current lease');
+expect_eq(msg, '', 'message of a current lease');
+unsetenv('LIMN_LEASE_DIR');
+
 % A script the server does not have.
 delete(script);
 [proxy, msg] = proxyfind();
 expect_eq(proxy, '', 'proxy without a script');
 expect_eq(msg, sprintf('Failed to download proxy script from ''http://wpad.%s/wpad.dat''. \n', domain), ...
           'message without a script');
+
+% Domains under public suffixes: wpad.co.uk and wpad.blogspot.com answer
+% (tests/proxy/wpad_netns.sh checks), and serve a script, but belong to
+% whoever registered them: neither is asked.
+pac('return "PROXY hostile.example:666";');
+before = fetches(access_log, '/wpad.dat');
+fid = fopen(resolv, 'w');
+fprintf(fid, 'nameserver 127.0.0.1\nsearch example.co.uk foo.blogspot.com co.uk\n');
+fclose(fid);
+[proxy, msg] = proxyfind();
+expect_eq(proxy, '', 'proxy under public suffixes');
+expect_eq(msg, sprintf('Failed to get proxy information from WPAD server.\n'), 'message under public suffixes');
+expect_eq(fetches(access_log, '/wpad.dat'), before, 'a script fetched from a name under a public suffix');
+delete(script);
 
 % A network without WPAD: the search domain is one dnsmasq does not know.
 % The file is rewritten in place, so the namespace's bind mount sees it.

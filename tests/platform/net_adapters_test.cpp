@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -11,11 +12,13 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "command_output.h"
+#include "lease_cases.h"
 #include "temp_folder.h"
 
 namespace {
@@ -143,12 +146,37 @@ TEST(NetAdapters, ParsesNetworkdLeaseWithPrivateOption252) {
       "# This is private data. Do not parse.\n"
       "ADDRESS=192.168.7.20\n"
       "SERVER_ADDRESS=192.168.7.1\n"
-      "OPTION_252=687474703A2F2F772F702E70616300\n");
+      "OPTION_252=687474703A2F2F772F702E70616300\n"
+      "LIFETIME=600\n",
+      1000);
   ASSERT_TRUE(lease.has_value());
   EXPECT_EQ(lease->address, "192.168.7.20");
   EXPECT_EQ(lease->server, "192.168.7.1");
   EXPECT_EQ(lease->wpad_url, "http://w/p.pac");
-  EXPECT_FALSE(limn::parse_networkd_lease("# nothing\nFOO=bar\n").has_value());
+  EXPECT_EQ(lease->written, 1000);
+  EXPECT_EQ(lease->expires, 1600);
+  EXPECT_FALSE(limn::parse_networkd_lease("# nothing\nFOO=bar\n", 1000).has_value());
+}
+
+// The end of a lease as each client writes it; nothing where it cannot be told.
+TEST(NetAdapters, DhclientLeaseEnds) {
+  for (const auto& c : lease_cases::kDhclientCases) {
+    auto leases = limn::parse_dhclient_leases(lease_cases::dhclient_text(c));
+    ASSERT_EQ(leases.size(), 1u) << c.line;
+    EXPECT_EQ(leases[0].expires, c.expires) << c.line;
+  }
+}
+
+TEST(NetAdapters, NetworkdLeaseEndsAfterItsLifetimeFromTheFileTime) {
+  for (const auto& c : lease_cases::kNetworkdCases) {
+    auto lease = limn::parse_networkd_lease(lease_cases::networkd_text(c), lease_cases::kNetworkdWritten);
+    ASSERT_TRUE(lease.has_value()) << c.line;
+    EXPECT_EQ(lease->expires, c.expires) << c.line;
+  }
+  // A file time so late that its end cannot be told: no end.
+  auto late = limn::parse_networkd_lease("ADDRESS=10.0.0.2\nLIFETIME=60\n", limn::kLeaseNeverEnds - 10);
+  ASSERT_TRUE(late.has_value());
+  EXPECT_FALSE(late->expires.has_value());
 }
 
 TEST(NetAdapters, ReadsLeasesFromFoldersSkippingOthersAndSpecialFiles) {
@@ -161,6 +189,93 @@ TEST(NetAdapters, ReadsLeasesFromFoldersSkippingOthersAndSpecialFiles) {
   auto leases = limn::read_leases({dir.path().string(), dir.File("missing")});
   ASSERT_EQ(leases.size(), 1u);
   EXPECT_EQ(leases[0].server, "10.1.1.1");
+}
+
+// Which leases hold now: lease files in a folder, against this machine's
+// interfaces (lo is up) and made-up ones that are down.
+TEST(NetAdapters, CurrentLeasesHoldNowOnInterfacesThatAreUp) {
+  std::vector<limn::NetAdapter> adapters;
+  ASSERT_EQ(limn::list_adapters(adapters), 0);
+  auto made_up = [](const char* name, bool up, bool running, const char* state) {
+    limn::NetAdapter a;
+    a.name = name;
+    a.flags.up = up;
+    a.flags.running = running;
+    a.oper_state = state;
+    return a;
+  };
+  adapters.push_back(made_up("limn-down", false, false, "down"));
+  adapters.push_back(made_up("limn-nocarrier", true, false, "down"));
+  adapters.push_back(made_up("limn-dormant", true, false, "dormant"));
+  adapters.push_back(made_up("limn-up", true, true, "up"));
+
+  const std::int64_t now = 1797479387;
+  struct Case {
+    const char* name;
+    const char* interface_name;
+    const char* expire;  // the dhclient line; empty: none
+    bool current;
+  };
+  const Case cases[] = {
+      {"unexpired_lo", "lo", "expire epoch 1797479388;", true},
+      {"never_ends", "lo", "expire never;", true},
+      {"up_by_operstate", "limn-up", "expire epoch 1797483000;", true},
+      {"expired_years_ago", "lo", "expire 1 2019/05/13 10:20:30;", false},
+      {"expired_this_second", "lo", "expire epoch 1797479387;", false},
+      {"no_expiry", "lo", "", false},
+      {"unknown_interface", "limn-absent0", "expire never;", false},
+      {"no_interface", "", "expire never;", false},
+      {"interface_down", "limn-down", "expire never;", false},
+      {"no_carrier", "limn-nocarrier", "expire never;", false},
+      {"dormant", "limn-dormant", "expire never;", false},
+  };
+  for (const Case& c : cases) {
+    limn_test::TempFolder dir("limn-lease");
+    std::string text = "lease {\n";
+    if (c.interface_name[0] != '\0') text += std::string("  interface \"") + c.interface_name + "\";\n";
+    text += "  option wpad \"http://10.0.0.1/" + std::string(c.name) + ".pac\";\n  " + c.expire + "\n}\n";
+    write_text(dir.File("dhclient.leases"), text);
+    auto current = limn::current_leases(limn::read_leases({dir.path().string()}), adapters, now);
+    ASSERT_EQ(current.size(), c.current ? 1u : 0u) << c.name;
+    if (c.current) {
+      EXPECT_EQ(current[0].wpad_url, "http://10.0.0.1/" + std::string(c.name) + ".pac");
+    }
+  }
+}
+
+TEST(NetAdapters, CurrentLeasesNewestFirst) {
+  limn::NetAdapter lo, up;
+  lo.name = "lo";
+  up.name = "limn-up";
+  for (limn::NetAdapter* a : {&lo, &up}) {
+    a->flags.up = a->flags.running = true;
+    a->oper_state = "up";
+  }
+  limn_test::TempFolder dir("limn-lease");
+  // One file with two interfaces, lo's lease written last; and an older
+  // file whose name sorts after it.
+  write_text(dir.File("a.leases"),
+             "lease {\n interface \"lo\";\n option wpad \"http://old-lo/\";\n expire never;\n}\n"
+             "lease {\n interface \"limn-up\";\n option wpad \"http://up/\";\n expire never;\n}\n"
+             "lease {\n interface \"lo\";\n option wpad \"http://new-lo/\";\n expire never;\n}\n");
+  write_text(dir.File("b.leases"),
+             "lease {\n interface \"limn-up\";\n option wpad \"http://older-file/\";\n expire never;\n}\n");
+  const timespec older[2] = {{1600000000, 0}, {1600000000, 0}};
+  const timespec newer[2] = {{1700000000, 0}, {1700000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.File("a.leases").c_str(), newer, 0), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, dir.File("b.leases").c_str(), older, 0), 0);
+  auto current = limn::current_leases(limn::read_leases({dir.path().string()}), {lo, up}, 1650000000);
+  std::vector<std::string> urls;
+  for (const auto& lease : current) urls.push_back(lease.wpad_url);
+  EXPECT_EQ(urls, (std::vector<std::string>{"http://new-lo/", "http://up/", "http://older-file/"}));
+  EXPECT_EQ(current[0].written, 1700000000);
+}
+
+TEST(NetAdapters, LeaseFolderFromTheEnvironment) {
+  ASSERT_EQ(::setenv("LIMN_LEASE_DIR", "/limn/leases", 1), 0);
+  EXPECT_EQ(limn::default_lease_folders(), std::vector<std::string>{"/limn/leases"});
+  ASSERT_EQ(::unsetenv("LIMN_LEASE_DIR"), 0);
+  EXPECT_EQ(limn::default_lease_folders().size(), 4u);
 }
 
 TEST(NetAdapters, OperStatusMapsLinuxStates) {

@@ -14,6 +14,7 @@
 #define LIMN_PLATFORM_NET_ADAPTERS_H
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,28 +106,51 @@ inline constexpr const char* kResolvConf = "/etc/resolv.conf";
 int read_resolv_conf(ResolverConfig& config, const char* path = kResolvConf);
 
 // What a DHCP lease says that the system reads: the server, the address
-// leased, the WPAD URL (option 252) when the lease carries it.
+// leased, the WPAD URL (option 252) when the lease carries it, and how
+// long it holds.
 struct DhcpLease {
   std::string interface_name;  // empty when the file does not say
   std::string address;
   std::string server;
   std::string wpad_url;
+  // The end, in seconds since 1970 (UTC); kLeaseNeverEnds for an infinite
+  // lease; nothing when the file does not say.
+  std::optional<std::int64_t> expires;
+  // When it was obtained or renewed, as far as is known: the lease file's
+  // modification time.
+  std::int64_t written = 0;
 };
+
+inline constexpr std::int64_t kLeaseNeverEnds = std::numeric_limits<std::int64_t>::max();
 
 // The last lease of each interface in a dhclient lease file ("lease { ...
 // }" blocks; option 252 under any declared name whose value is a quoted
-// URL, or as "option-252"), or the lease of a systemd-networkd lease file
-// (KEY=value lines: ADDRESS, SERVER_ADDRESS, and a WPAD entry when present).
+// URL, or as "option-252"; "expire" as "<weekday> yyyy/mm/dd hh:mm:ss"
+// in UTC, "epoch <seconds>" or "never"), or the lease of a systemd-networkd
+// lease file (KEY=value lines: ADDRESS, SERVER_ADDRESS, LIFETIME in
+// seconds from `written`, and a WPAD entry when present).
 std::vector<DhcpLease> parse_dhclient_leases(std::string_view text);
-std::optional<DhcpLease> parse_networkd_lease(std::string_view text);
+std::optional<DhcpLease> parse_networkd_lease(std::string_view text, std::int64_t written);
 
 // The folders searched for lease files: dhclient's and NetworkManager's
 // (*.lease, *.leases) and systemd-networkd's (one file per interface index).
+// The environment variable LIMN_LEASE_DIR names one folder instead
+// (dhclient's form, and networkd's when its name holds "systemd"): the
+// tests hand it their fixtures.
 std::vector<std::string> default_lease_folders();
 
-// Every lease found in the regular files of `folders`. A folder that does
+// Every lease found in the regular files of `folders`, in the order of
+// the folders, the sorted file names and each file. A folder that does
 // not exist is skipped; so are special files.
 std::vector<DhcpLease> read_leases(const std::vector<std::string>& folders);
+
+// The leases that hold at `now` (seconds since 1970): not expired (one
+// that does not say when it ends is not taken), of an interface that
+// exists and is operational (up, and running or "up" in operstate, as
+// windows_oper_status 5), newest first (written later; of one file, later
+// in it).
+std::vector<DhcpLease> current_leases(const std::vector<DhcpLease>& leases,
+                                      const std::vector<NetAdapter>& adapters, std::int64_t now);
 
 }  // namespace limn
 
