@@ -3,8 +3,8 @@
 %   status = shuttle_batch(jobs)
 %   [status, msg] = shuttle_batch(jobs, Name, Value, ...)
 %
-% Starts every transfer of JOBS (each with all its options, as
-% SHUTTLE_GET and SHUTTLE_PUT do), then waits for all of them with one
+% Starts every transfer of JOBS (each from the default options and those
+% of its URL, as SHUTTLE_GET and SHUTTLE_PUT do), then waits for all of them with one
 % progress bar and one time limit (see SHUTTLE_WAIT) and clears them. The
 % transfers run side by side in the transfer program, at most 32.
 %

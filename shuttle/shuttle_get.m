@@ -5,8 +5,9 @@
 %   [status, msg, name] = shuttle_get(url, file, 'wait', false, ...)
 %
 % Sets the options of SHUTTLE from the URL, starts the download and waits
-% for it (see SHUTTLE_WAIT), then clears it. Every option of the transfer
-% is sent, so options set earlier with shuttle('option', ...) do not apply.
+% for it (see SHUTTLE_WAIT), then clears it. The transfer starts from the
+% default options, so options set earlier with shuttle('option', ...) do
+% not apply.
 % The file appears only when the download is whole; a failed one leaves
 % an older file as it was.
 %

@@ -5,8 +5,9 @@
 %   [status, msg, name] = shuttle_put(file, url, 'wait', false, ...)
 %
 % Sets the options of SHUTTLE from the URL, starts the upload and waits
-% for it (see SHUTTLE_WAIT), then clears it. Every option of the transfer
-% is sent, so options set earlier with shuttle('option', ...) do not apply.
+% for it (see SHUTTLE_WAIT), then clears it. The transfer starts from the
+% default options, so options set earlier with shuttle('option', ...) do
+% not apply.
 %
 % Inputs:
 %   file   the local file to send (it must exist)

@@ -52,7 +52,7 @@ function [status, msg] = shuttle_wait(names, varargin)
   started = tic();
   while any(running(:))
     for k = find(running(:))'
-      [s, percent(k)] = shuttle('progress', names{k});
+      [s, percent(k), ~] = shuttle('progress', names{k});
       running(k) = s == 0 || s == 4;
       if ~running(k)
         percent(k) = 100;

@@ -1,7 +1,7 @@
 function [status, msg, remote] = transfer_start(caller, direction, url, file, opts)
-  % Sends every option of one transfer (those not given at their defaults,
-  % so nothing set earlier leaks in) and starts it. DIRECTION is 'download'
-  % or 'upload'. Returns shuttle's answer and the transfer's name.
+  % Starts one transfer from the default options, with those the URL and
+  % OPTS give. DIRECTION is 'download' or 'upload'. Returns shuttle's
+  % answer to the start and the transfer's name.
   t = shuttle_url(url);
   if strcmp(direction, 'download')
     if isempty(t.name)
@@ -34,6 +34,9 @@ function [status, msg, remote] = transfer_start(caller, direction, url, file, op
     error(['limnotrace:' caller ':busy'], ...
           'A transfer named "%s" is still held: clear it first (shuttle(''clear'', ''%s'')).', remote, remote);
   end
+  % A 'clear' (of this free name: it answers 1 and changes nothing) makes
+  % the next option start from the defaults, whatever was set before.
+  shuttle('clear', remote);
   [proxyname, proxyport] = split_proxy(opts.proxy);
   settings = {'proto', t.proto; 'hostname', t.hostname; 'hostport', t.hostport; 'hostdir', t.hostdir; ...
               'hostuser', t.hostuser; 'hostpass', opts.password; 'localdir', [folder '/']; ...
@@ -42,6 +45,9 @@ function [status, msg, remote] = transfer_start(caller, direction, url, file, op
               'checkhost', opts.checkhost; 'pubkey', opts.pubkey; 'privkey', opts.privkey; ...
               'knownhosts', opts.knownhosts};
   for k = 1:rows(settings)
+    if isempty(settings{k, 2})
+      continue;  % the default, which shuttle takes only by leaving it out
+    end
     [status, msg] = shuttle('option', settings{k, :});
     if status ~= 0
       error(['limnotrace:' caller ':refused'], 'shuttle refused option ''%s'': %s', settings{k, 1}, msg);

@@ -123,18 +123,6 @@ function file_cases(root, local)
   expect_eq(status, int32(2), ['missing source: ' msg]);
   expect_eq(exist(fullfile(local, 'absent.bin'), 'file'), 0, 'no file for a failed download');
 
-  % A slow transfer and a time limit: the call returns once the limit has
-  % passed, the transfer is cleared (stopped), the target is not written.
-  write_bytes(fullfile(src, 'slow.bin'), uint8(mod(0:4e6 - 1, 251)));
-  started = tic();
-  [status, msg] = shuttle_get(['file://' src '/slow.bin'], local, 'maxspeed', 100000, 'timeout', 1);
-  took = toc(started);
-  expect_eq(status ~= 3, true, ['slow transfer not finished: ' msg]);
-  expect_eq(took >= 1 && took < 20, true, sprintf('returned after the limit (%.1f s)', took));
-  expect_eq(shuttle('progress', 'slow.bin'), int32(1), 'slow transfer cleared');
-  % The same name can be used again at once.
-  [status, msg] = shuttle_get(['file://' src '/slow.bin'], fullfile(local, 'slow2.bin'));
-  expect_each({status, msg}, {int32(3), ''}, 'the name again after the time limit');
 end
 
 function error_cases(root, local)
@@ -186,6 +174,19 @@ function http_cases(port, www, local)
   [status, msg] = shuttle_put(fullfile(local, 'levels.bin'), [base '/inbox/up%20load.bin']);
   expect_each({status, msg}, {int32(3), ''}, 'http upload');
   expect_eq(read_bytes(fullfile(www, 'inbox', 'up load.bin')), data, 'http uploaded bytes');
+  % A slow transfer and a time limit: the call returns once the limit has
+  % passed, the transfer is cleared (stopped), the target is not written.
+  started = tic();
+  [status, msg] = shuttle_get([base '/levels.bin'], fullfile(local, 'slow.bin'), 'maxspeed', 100000, 'timeout', 1);
+  took = toc(started);
+  expect_eq(status ~= 3, true, ['slow transfer not finished: ' msg]);
+  expect_eq(took >= 1 && took < 20, true, sprintf('returned after the limit (%.1f s)', took));
+  expect_eq(shuttle('progress', 'levels.bin'), int32(1), 'slow transfer cleared');
+  expect_eq(exist(fullfile(local, 'slow.bin'), 'file'), 0, 'no file from the stopped transfer');
+  % The same name can be used again at once.
+  [status, msg] = shuttle_get([base '/levels.bin'], fullfile(local, 'fast.bin'));
+  expect_each({status, msg}, {int32(3), ''}, 'the name again after the time limit');
+  expect_eq(read_bytes(fullfile(local, 'fast.bin')), data, 'http bytes after the time limit');
 end
 
 function ftp_cases(root, user, pass, home, local)
