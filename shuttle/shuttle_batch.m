@@ -78,13 +78,13 @@ function [status, msg] = shuttle_batch(jobs, varargin)
       end
     catch err
       for j = find(started)'
-        shuttle('clear', remotes{j});
+        [~] = shuttle('clear', remotes{j});
       end
       rethrow(err);
     end
     started(k) = any(status(k) == [0 4]);
     if ~started(k)
-      shuttle('clear', remotes{k});
+      [~] = shuttle('clear', remotes{k});
     end
   end
   if any(started)

@@ -53,7 +53,7 @@ function [status, msg, name] = shuttle_put(file, url, varargin)
   if any(status == [0 4])
     [status, msg] = shuttle_wait(name, 'progress', opts.progress, 'timeout', opts.timeout);
   else
-    shuttle('clear', name);
+    [~] = shuttle('clear', name);
   end
 end
 

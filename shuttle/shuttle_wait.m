@@ -5,10 +5,11 @@
 %
 % Polls shuttle('progress', ...) for every named transfer until none is
 % starting (0) or running (4), optionally drawing one console progress bar
-% over all of them, then calls shuttle('clear', ...) on each: clear gives
-% the final status and message and frees the name. When the time limit
+% over all of them, then calls shuttle('clear', ...) on each, which frees
+% the name. The outcome of each is its last poll. When the time limit
 % passes first, the transfers still running are cleared at once, which
-% stops them (status 2, "Transfer stopped by clear before it completed.").
+% stops them: their outcome is the answer of that clear (status 2,
+% "Transfer stopped by clear before it completed.").
 %
 % Inputs:
 %   names   the transfers' names (the remote file names given to
@@ -52,8 +53,8 @@ function [status, msg] = shuttle_wait(names, varargin)
   started = tic();
   while any(running(:))
     for k = find(running(:))'
-      [s, percent(k), ~] = shuttle('progress', names{k});
-      running(k) = s == 0 || s == 4;
+      [status(k), percent(k), msg{k}] = shuttle('progress', names{k});
+      running(k) = status(k) == 0 || status(k) == 4;
       if ~running(k)
         percent(k) = 100;
       end
@@ -69,8 +70,14 @@ function [status, msg] = shuttle_wait(names, varargin)
   if opts.progress
     printf('\n');
   end
+  % An ended transfer's last poll is its outcome; one still running
+  % answers the clear that stops it.
   for k = 1:numel(names)
-    [status(k), ~, msg{k}] = shuttle('clear', names{k});
+    if running(k)
+      [status(k), ~, msg{k}] = shuttle('clear', names{k});
+    else
+      [~] = shuttle('clear', names{k});
+    end
   end
   if single
     msg = msg{1};

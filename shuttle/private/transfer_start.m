@@ -36,7 +36,7 @@ function [status, msg, remote] = transfer_start(caller, direction, url, file, op
   end
   % A 'clear' (of this free name: it answers 1 and changes nothing) makes
   % the next option start from the defaults, whatever was set before.
-  shuttle('clear', remote);
+  [~] = shuttle('clear', remote);  % one output: a call without any is refused
   [proxyname, proxyport] = split_proxy(opts.proxy);
   settings = {'proto', t.proto; 'hostname', t.hostname; 'hostport', t.hostport; 'hostdir', t.hostdir; ...
               'hostuser', t.hostuser; 'hostpass', opts.password; 'localdir', [folder '/']; ...

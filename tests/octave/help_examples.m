@@ -4,7 +4,7 @@ function code = help_examples(name)
   % first line that is not (such as "See also"), with the indent removed.
   text = get_help_text(name);
   lines = strsplit(text, "\n");
-  first = find(~cellfun(@isempty, regexp(lines, '^\s*Example[^:]*:\s*$', 'once')), 1);
+  first = find(~cellfun(@isempty, regexp(lines, '^\s*Example.*:\s*$', 'once')), 1);
   if isempty(first)
     error('limn:test', 'help %s has no Example section', name);
   end

@@ -9,7 +9,7 @@ function blocks = readme_examples(readme)
   for k = 1:numel(bodies)
     body = bodies{k}{1};
     line_no = 1 + nnz(text(1:starts(k)) == "\n");
-    prompted = regexp(body, '(?m)^>> ?(.*)$', 'tokens');
+    prompted = regexp(body, '^>> ?([^\n]*)$', 'tokens', 'lineanchors');
     if ~isempty(prompted)
       body = strjoin(cellfun(@(t) t{1}, prompted, 'UniformOutput', false), "\n");
     end

@@ -15,5 +15,5 @@ function test_help_examples()
     code = regexprep(blocks{k, 2}, '(?m)^pkg load limnotrace.*$', '');
     run_example(blocks{k, 1}, code);
   end
-  shuttle('finished', 'now');
+  [~] = shuttle('finished', 'now');
 end

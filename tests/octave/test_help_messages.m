@@ -172,7 +172,7 @@ function msg = shuttle_folder_source(root)
     [status, progress, msg] = shuttle_wait_done([name ext]);
   end
   expect_eq(status, int32(1), ['folder as a file:// source: ' msg]);
-  shuttle('clear', [name ext]);
+  [~] = shuttle('clear', [name ext]);
 end
 
 % The module copied without its agent, called in an Octave of its own.
@@ -201,5 +201,5 @@ function msg = shuttle_failure(root)
   expect_eq(any(status == [0 1 2 4]), true, 'download of a missing file answered');
   [status, progress, msg] = shuttle_wait_done('absent.csv');
   expect_eq(status, int32(2), ['missing file:// source: ' msg]);
-  shuttle('clear', 'absent.csv');
+  [~] = shuttle('clear', 'absent.csv');
 end

@@ -101,10 +101,6 @@ function file_cases(root, local)
   expect_each({status, msg, name}, {int32(3), '', 'levels #1.bin'}, 'file:// download to a file name');
   expect_eq(read_bytes(fullfile(local, 'copy.bin')), data, 'file:// bytes, own name');
   expect_eq(shuttle('progress', 'levels #1.bin'), int32(1), 'the name is cleared');
-  % Earlier options do not leak into the one-call transfer.
-  shuttle_set_options({'proto', 'http'; 'hostname', '127.0.0.2'; 'localdir', '/nonexistent/'});
-  [status, msg] = shuttle_get(url, fullfile(local, 'again.bin'));
-  expect_each({status, msg}, {int32(3), ''}, 'earlier options left out');
   % The progress bar ends at 100 % on a line of its own.
   out = evalc('[status, msg] = shuttle_get(url, fullfile(local, ''bar.bin''), ''progress'', true);');
   expect_eq(status, int32(3), ['download with a progress bar: ' msg]);
@@ -169,6 +165,12 @@ function http_cases(port, www, local)
   [status, msg] = shuttle_get([base '/levels.bin'], local, 'timeout', 60);
   expect_each({status, msg}, {int32(3), ''}, 'http download');
   expect_eq(read_bytes(fullfile(local, 'levels.bin')), data, 'http bytes');
+  % Options set before and never used do not leak into a one-call
+  % transfer: a proxy on a port nobody serves would fail it.
+  shuttle_set_options({'proxyname', '127.0.0.1'; 'proxyport', 1; 'hostuser', 'nobody'});
+  [status, msg] = shuttle_get([base '/levels.bin'], fullfile(local, 'again.bin'));
+  expect_each({status, msg}, {int32(3), ''}, 'earlier options left out');
+  expect_eq(read_bytes(fullfile(local, 'again.bin')), data, 'http bytes, earlier options left out');
   [status, msg] = shuttle_get([base '/absent.bin'], local);
   expect_each({status, msg}, {int32(2), 'HTTP 404: Not found'}, 'http 404');
   [status, msg] = shuttle_put(fullfile(local, 'levels.bin'), [base '/inbox/up%20load.bin']);
