@@ -3,6 +3,7 @@
 % README, each in a workspace and temporary folder of its own. The README
 % tells users to "pkg load limnotrace"; here the build's folder is already
 % on the path, so that line is left out (tests/package runs it for real).
+% Also the demo's IDC axis labels.
 function test_help_examples()
   functions = strsplit(getenv('LIMN_FUNCTIONS'), ',');
   expect_eq(isempty(functions{1}), false, 'LIMN_FUNCTIONS set');
@@ -16,4 +17,16 @@ function test_help_examples()
     run_example(blocks{k, 1}, code);
   end
   [~] = shuttle('finished', 'now');
+  idc_axis_labels();
+end
+
+% The demo's IDC plot labels each panel with the channel's name from the
+% file and the unit of its sensor kind.
+function idc_axis_labels()
+  addpath(fullfile(getenv('LIMN_SRC'), 'examples'));
+  [data, info, msg] = idcimport(limnotrace_sample('sample.idc'));
+  expect_eq(msg, '', 'sample.idc imported');
+  expect_eq(arrayfun(@limn_idc_label, info.units, 'UniformOutput', false), {'P1 (bar)', 'TOB1 (°C)'}, ...
+            'IDC axis labels');
+  expect_eq(limn_idc_label(struct('text', 'CH7')), 'CH7', 'a channel of no known kind keeps its name');
 end

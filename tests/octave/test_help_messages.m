@@ -9,6 +9,7 @@
 % provoke on this machine say why.
 function test_help_messages()
   [root, cleanup] = make_test_dir();
+  log_file = shuttle_log_file();  % before the agent starts: it logs where the folder is
   csv = limnotrace_sample('station_levels.csv');
   garbage = fullfile(root, 'garbage.idc');
   write_bytes(garbage, uint8('This is no logger file at all, just some text.'));
@@ -130,6 +131,31 @@ function test_help_messages()
                 sprintf('help %s lists "%s": a row of this test must provoke it', module{1}, m{1}{1}));
     end
   end
+  conventions(root, log_file);
+end
+
+% What the help texts say about conventions users trip over, as behaviour:
+% shuttle's option call without an output is refused and sends nothing, a
+% number option given letters sends 0; winacct's get_open_files prints two
+% empty lines.
+function conventions(root, log_file)
+  expect_eq(shuttle('option', 'proto', 'file'), int32(0), 'an option with an output');
+  shuttle('option', 'localfile', 'refused_marker.csv');
+  expect_eq(ans, int32(-1), 'an option call without an output answers -1 in ans');
+  [status, msg] = shuttle('option', 'hostport', 'abc');
+  expect_each({status, msg}, {int32(0), ''}, 'letters for a number option');
+  [status, msg] = shuttle('option', 'hostport', '8080x');
+  expect_each({status, msg}, {int32(0), ''}, 'digits and letters for a number option');
+  log = fileread(log_file);
+  expect_eq(isempty(strfind(log, 'refused_marker.csv')), true, 'the refused option was not sent');
+  expect_eq(isempty(regexp(log, 'OPTION HOSTPORT 0\s', 'once')), false, 'letters sent as 0');
+  expect_eq(isempty(regexp(log, 'OPTION HOSTPORT 8080\s', 'once')), false, 'leading digits sent');
+  for said = {'call without an output is refused', '(''abc'') becomes 0', 'Options reset after each request'}
+    expect_eq(isempty(strfind(get_help_text('shuttle'), said{1})), false, ['help shuttle says: ' said{1}]);
+  end
+  out = evalc('[open, msg] = winacct(''get_open_files'', ''localhost'', root);');
+  expect_eq(out, "\n\n", 'get_open_files prints two empty lines');
+  expect_eq(isempty(strfind(get_help_text('winacct'), 'two empty lines')), false, 'help winacct tells of them');
 end
 
 function p = placeholder_pattern()

@@ -1,9 +1,10 @@
-function installed_functions(version)
+function installed_functions(version, readme)
   % Checks every installed function (LIMN_FUNCTIONS) as an Octave user
   % meets it: `test NAME` passes all its tests, `demo NAME` runs its
   % demonstration without a failure, its help example runs as written;
   % `help limnotrace` lists every function, limnotrace_version() is
-  % VERSION, the sample files are there.
+  % VERSION, the sample files are there; with README, every piece of code
+  % of that file runs.
   functions = strsplit(getenv('LIMN_FUNCTIONS'), ',');
   assert(~isempty(functions{1}), 'LIMN_FUNCTIONS must be set');
   set(0, 'defaultfigurevisible', 'off');
@@ -24,6 +25,12 @@ function installed_functions(version)
   expect_eq(limnotrace_version(), version, 'limnotrace_version');
   for s = limnotrace_sample()
     expect_eq(exist(limnotrace_sample(s{1}), 'file'), 2, ['sample ' s{1}]);
+  end
+  if nargin > 1
+    blocks = readme_examples(readme);
+    for k = 1:rows(blocks)
+      run_example(blocks{k, 1}, blocks{k, 2});
+    end
   end
   [~] = shuttle('finished', 'now');
 end
