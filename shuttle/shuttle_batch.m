@@ -24,6 +24,7 @@
 %   msg     N-by-1 cell: '' for each done, else why
 %
 % Errors (identifier limnotrace:shuttle_batch:REASON):
+%   usage      no JOBS given
 %   jobs       JOBS is not an N-by-3 cell of 'get'/'put' rows, or holds
 %              more than 32 rows
 %   same_name  two rows name the same remote file
@@ -40,7 +41,7 @@
 % See also SHUTTLE_GET, SHUTTLE_PUT, SHUTTLE_WAIT, SHUTTLE.
 function [status, msg] = shuttle_batch(jobs, varargin)
   if nargin < 1
-    print_usage();
+    error('limnotrace:shuttle_batch:usage', 'Usage: [status, msg] = shuttle_batch(jobs, Name, Value, ...)');
   end
   if ~iscell(jobs) || columns(jobs) ~= 3 || rows(jobs) > 32 || ...
      ~all(ismember(jobs(:, 1), {'get', 'put'}))

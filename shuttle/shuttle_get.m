@@ -42,7 +42,8 @@
 %
 % Errors (identifier limnotrace:shuttle_get:REASON; a transfer that fails
 % is not an error, it gives status 2):
-%   option     an unknown Name or a bad Value
+%   usage      no URL given
+%   option     an unknown Name or a bad Value, or a target that is no text
 %   no_name    the URL ends in '/'
 %   no_folder  the target's folder does not exist
 %   busy       a transfer of that name is still held: clear it first
@@ -57,7 +58,7 @@
 % See also SHUTTLE_PUT, SHUTTLE_BATCH, SHUTTLE_WAIT, SHUTTLE_URL, SHUTTLE.
 function [status, msg, name] = shuttle_get(url, file, varargin)
   if nargin < 1
-    print_usage();
+    error('limnotrace:shuttle_get:usage', 'Usage: [status, msg] = shuttle_get(url, file, Name, Value, ...)');
   end
   if nargin < 2
     file = '';

@@ -26,8 +26,9 @@
 %
 % Errors (identifier limnotrace:shuttle_put:REASON; a transfer that fails
 % is not an error, it gives status 2):
+%   usage      fewer than two inputs
 %   option     an unknown Name or a bad Value
-%   no_file    the local file does not exist
+%   no_file    the local file does not exist (or is a folder)
 %   busy       a transfer of that name is still held: clear it first
 %   refused    shuttle refused an option or the start (its message follows)
 %   and the errors of SHUTTLE_URL (limnotrace:shuttle_url:REASON)
@@ -40,7 +41,7 @@
 % See also SHUTTLE_GET, SHUTTLE_BATCH, SHUTTLE_WAIT, SHUTTLE_URL, SHUTTLE.
 function [status, msg, name] = shuttle_put(file, url, varargin)
   if nargin < 2
-    print_usage();
+    error('limnotrace:shuttle_put:usage', 'Usage: [status, msg] = shuttle_put(file, url, Name, Value, ...)');
   end
   if ~ischar(file) || isempty(file)
     error('limnotrace:shuttle_put:no_file', 'The file to send must be named by a char row.');

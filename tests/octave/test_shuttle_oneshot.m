@@ -5,11 +5,12 @@
 % and the errors each function raises with its identifier.
 function test_shuttle_oneshot()
   [root, cleanup] = make_test_dir();
-  url_cases();
+  raised = url_cases();
   local = fullfile(root, 'local');
   mkdir(local);
   file_cases(root, local);
-  error_cases(root, local);
+  raised = [raised error_cases(root, local)];
+  expect_errors_listed(raised);
 
   server = fullfile(root, 'server');
   mkdir(server);
@@ -22,7 +23,7 @@ function test_shuttle_oneshot()
   expect_eq(shuttle('finished', 'now'), int32(0), 'agent ended');
 end
 
-function url_cases()
+function raised = url_cases()
   u = @(proto, host, port, user, dir, name) struct('proto', proto, 'hostname', host, 'hostport', port, ...
                                                   'hostuser', user, 'hostdir', dir, 'name', name);
   good = {
@@ -79,6 +80,7 @@ function url_cases()
     expect_raised(@() shuttle_url(bad{k, 1}), ['limnotrace:shuttle_url:' bad{k, 2}], ...
                   sprintf('shuttle_url case %d', k));
   end
+  raised = strcat('limnotrace:shuttle_url:', bad(:, 2)');
   % The password's text never appears in the error.
   try
     shuttle_url('ftp://reader:Sec-ret9@example.org/x');
@@ -121,12 +123,16 @@ function file_cases(root, local)
 
 end
 
-function error_cases(root, local)
+function raised = error_cases(root, local)
   src = fullfile(root, 'errsrc');
   mkdir(src);
   write_bytes(fullfile(src, 'held.bin'), uint8(1:100));
   url = ['file://' src '/held.bin'];
+  lf_name = fullfile(src, ["line" char(10) "feed.bin"]);
+  write_bytes(lf_name, uint8(1:10));
   cases = {
+    @() shuttle_get(),                                           'limnotrace:shuttle_get:usage'
+    @() shuttle_get(url, 42),                                    'limnotrace:shuttle_get:option'
     @() shuttle_get(url, local, 'pasword', 'x'),                 'limnotrace:shuttle_get:option'
     @() shuttle_get(url, local, 'timeout'),                      'limnotrace:shuttle_get:option'
     @() shuttle_get(url, local, 'timeout', -1),                  'limnotrace:shuttle_get:option'
@@ -137,11 +143,14 @@ function error_cases(root, local)
     @() shuttle_get(url, fullfile(root, 'no', 'such', 'x.bin')), 'limnotrace:shuttle_get:no_folder'
     @() shuttle_get(url, fullfile(local, ["a" char(10) "b.bin"])), 'limnotrace:shuttle_get:refused'
     @() shuttle_get('levels.csv', local),                        'limnotrace:shuttle_url:scheme'
+    @() shuttle_put(fullfile(root, 'absent.bin')),               'limnotrace:shuttle_put:usage'
     @() shuttle_put(fullfile(root, 'absent.bin'), url),          'limnotrace:shuttle_put:no_file'
     @() shuttle_put(src, url),                                   'limnotrace:shuttle_put:no_file'
     @() shuttle_put(fullfile(src, 'held.bin'), url, 'checkcert', 'yes'), 'limnotrace:shuttle_put:option'
+    @() shuttle_put(lf_name, ['file://' local '/']),             'limnotrace:shuttle_put:refused'
     @() shuttle_wait(42),                                        'limnotrace:shuttle_wait:names'
     @() shuttle_wait({'a.bin'}, 'progress', 'on'),               'limnotrace:shuttle_wait:option'
+    @() shuttle_batch(),                                         'limnotrace:shuttle_batch:usage'
     @() shuttle_batch({'get', url}),                             'limnotrace:shuttle_batch:jobs'
     @() shuttle_batch({'fetch', url, local}),                    'limnotrace:shuttle_batch:jobs'
     @() shuttle_batch(repmat({'get', url, local}, 33, 1)),       'limnotrace:shuttle_batch:jobs'
@@ -150,11 +159,14 @@ function error_cases(root, local)
   for k = 1:rows(cases)
     expect_raised(cases{k, 1}, cases{k, 2}, sprintf('error case %d', k));
   end
+  raised = [cases(:, 2)' {'limnotrace:shuttle_get:busy', 'limnotrace:shuttle_put:busy'}];
   % A name the table still holds: busy, and the held transfer is untouched.
   shuttle_set_options({'proto', 'file'; 'hostname', 'localhost'; 'hostdir', [src '/']; 'localdir', [local '/']});
   expect_eq(any(shuttle('download', 'held.bin') == [0 4]), true, 'held transfer started');
   shuttle_wait_done('held.bin');
   expect_raised(@() shuttle_get(url, local), 'limnotrace:shuttle_get:busy', 'name still held');
+  expect_raised(@() shuttle_put(fullfile(src, 'held.bin'), ['file://' local '/']), 'limnotrace:shuttle_put:busy', ...
+                'name still held, upload');
   expect_eq(shuttle('clear', 'held.bin'), int32(3), 'the held transfer kept its result');
 end
 
@@ -234,6 +246,21 @@ function batch_cases(port, www, root, local)
   expect_eq(isempty(strfind(out, '8 of 8 done')), false, ['batch progress bar: ' out]);
   for k = 1:numel(names)
     expect_eq(shuttle('progress', names{k}), int32(1), ['batch cleared ' names{k}]);
+  end
+end
+
+% Every reason the Errors section of a function's help lists is raised by
+% a case above, and every identifier raised is listed there.
+function expect_errors_listed(raised)
+  for f = {'shuttle_url', 'shuttle_get', 'shuttle_put', 'shuttle_wait', 'shuttle_batch'}
+    text = get_help_text(f{1});
+    section = regexp(text, 'Errors \(identifier[^\n]*\n(.*?)\n\s*\n', 'tokens', 'once');
+    expect_eq(isempty(section), false, ['help ' f{1} ' has an Errors section']);
+    listed = regexp(section{1}, '^\s{2,4}([a-z_]+)\s{2,}', 'tokens', 'lineanchors');
+    listed = strcat(['limnotrace:' f{1} ':'], cellfun(@(t) t{1}, listed, 'UniformOutput', false));
+    mine = unique(raised(strncmp(raised, ['limnotrace:' f{1} ':'], numel(f{1}) + 12)));
+    expect_eq(strjoin(setdiff(listed, mine), ' '), '', ['help ' f{1} ' lists errors no case raised']);
+    expect_eq(strjoin(setdiff(mine, listed), ' '), '', ['help ' f{1} ' does not list errors raised']);
   end
 end
 
