@@ -101,7 +101,8 @@
 %   'progress' of a name nobody started answers status 1 and ''.
 % shuttle never raises an error.
 %
-% Example (a download over file://, no server needed):
+% Example:
+%   % a download over file://, no server needed
 %   src = fileparts(limnotrace_sample('station_levels.csv'));
 %   dst = tempname(); mkdir(dst);
 %   s = shuttle('option', 'proto', 'file');

@@ -103,7 +103,8 @@
 % Always ask for msg and check it before using result: after a failure
 % result is empty ('' or an empty cell), and indexing it fails.
 %
-% Example (in a folder of your own, with your own account):
+% Example:
+%   % in a folder of your own, with your own account
 %   me = winacct('get_user')                          % who am I
 %   [ok, msg] = winacct('check_group', 'root')        % true: root is a group
 %   folder = tempname(); mkdir(folder);
