@@ -14,7 +14,7 @@ printf('  level conversion "%s", installation depth %.2f m, water density %.1f k
        info.conversion, info.installation_depth, info.water_density);
 for u = info.units
   sel = data(:, 2) == u.channel;
-  printf('  channel %d (%s): %d values, %.3f .. %.3f\n', u.channel, limn_idc_label(u), nnz(sel), ...
+  printf('  channel %d, %s: %d values, %.3f .. %.3f\n', u.channel, limn_idc_label(u), nnz(sel), ...
          min(data(sel, 3)), max(data(sel, 3)));
 end
 
