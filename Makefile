@@ -27,9 +27,11 @@ test: build
 package: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) --target octave_package
 
-# Modules, agents, libtrk64.so and help texts into $(PREFIX)/lib/limnotrace,
-# for addpath. DESTDIR is honoured too.
-install: build
+# Modules, agents, libtrk64.so, help texts, functions and samples into
+# $(PREFIX)/lib/limnotrace, for addpath. DESTDIR is honoured too. Only what
+# is installed is built (no tests, no benchmarks).
+install: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target limn_deliverables
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 demo: deps

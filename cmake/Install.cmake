@@ -24,6 +24,24 @@ set(LIMN_PROGRAMS
 # Shared libraries.
 set(LIMN_LIBRARIES
   trk64)
+# Functions written in Octave's language, shipped beside the modules (paths
+# from the source folder); those in private/ are seen only by their neighbours.
+set(LIMN_FUNCTIONS
+  shuttle/shuttle_get.m
+  shuttle/shuttle_put.m
+  shuttle/shuttle_wait.m
+  shuttle/shuttle_batch.m
+  shuttle/shuttle_url.m
+  toolbox/limnotrace_sample.m)
+set(LIMN_PRIVATE_FUNCTIONS
+  shuttle/private/transfer_args.m
+  shuttle/private/transfer_start.m
+  shuttle/private/progress_bar.m)
+# Sample files for the help examples, tests and demos, in samples/.
+set(LIMN_SAMPLES
+  examples/sample.idc
+  examples/sample.wsl
+  examples/station_levels.csv)
 
 # The folder under the prefix; the Octave package sets "." (its own prefix
 # is the package's architecture folder).
@@ -43,7 +61,34 @@ set_target_properties(${limn_install_targets} PROPERTIES INSTALL_RPATH "$ORIGIN"
 install(TARGETS ${limn_install_targets}
   RUNTIME DESTINATION ${LIMN_INSTALL_DIR}
   LIBRARY DESTINATION ${LIMN_INSTALL_DIR})
+# The version function and the package's table of contents carry the
+# version of project(); limnotrace.m shows that table for `help limnotrace`.
+configure_file(${CMAKE_SOURCE_DIR}/toolbox/limnotrace_version.m.in ${LIMN_BIN_DIR}/limnotrace_version.m @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/toolbox/Contents.m.in ${LIMN_BIN_DIR}/Contents.m @ONLY)
+file(READ ${LIMN_BIN_DIR}/Contents.m limn_contents)
+file(WRITE ${CMAKE_BINARY_DIR}/limnotrace.m.new "${limn_contents}function limnotrace()\n  help('limnotrace');\nend\n\n%!assert (ischar (limnotrace_version ()))\n%!demo\n%! limnotrace\n")
+configure_file(${CMAKE_BINARY_DIR}/limnotrace.m.new ${LIMN_BIN_DIR}/limnotrace.m COPYONLY)
+list(APPEND limn_help_files ${LIMN_BIN_DIR}/limnotrace_version.m ${LIMN_BIN_DIR}/Contents.m ${LIMN_BIN_DIR}/limnotrace.m)
+foreach(f ${LIMN_FUNCTIONS})
+  get_filename_component(leaf ${f} NAME)
+  configure_file(${CMAKE_SOURCE_DIR}/${f} ${LIMN_BIN_DIR}/${leaf} COPYONLY)
+  list(APPEND limn_help_files ${CMAKE_SOURCE_DIR}/${f})
+endforeach()
+set(limn_private_files)
+foreach(f ${LIMN_PRIVATE_FUNCTIONS})
+  get_filename_component(leaf ${f} NAME)
+  configure_file(${CMAKE_SOURCE_DIR}/${f} ${LIMN_BIN_DIR}/private/${leaf} COPYONLY)
+  list(APPEND limn_private_files ${CMAKE_SOURCE_DIR}/${f})
+endforeach()
+set(limn_sample_files)
+foreach(f ${LIMN_SAMPLES})
+  get_filename_component(leaf ${f} NAME)
+  configure_file(${CMAKE_SOURCE_DIR}/${f} ${LIMN_BIN_DIR}/samples/${leaf} COPYONLY)
+  list(APPEND limn_sample_files ${CMAKE_SOURCE_DIR}/${f})
+endforeach()
 install(FILES ${limn_help_files} DESTINATION ${LIMN_INSTALL_DIR})
+install(FILES ${limn_private_files} DESTINATION ${LIMN_INSTALL_DIR}/private)
+install(FILES ${limn_sample_files} DESTINATION ${LIMN_INSTALL_DIR}/samples)
 # Only what is installed, for the Octave package's build.
 add_custom_target(limn_deliverables)
 add_dependencies(limn_deliverables ${limn_install_targets})
@@ -52,10 +97,21 @@ add_dependencies(limn_deliverables ${limn_install_targets})
 string(REPLACE ";" "," limn_modules_commas "${LIMN_MODULES}")
 string(REPLACE ";" "," limn_programs_commas "${LIMN_PROGRAMS}")
 string(REPLACE ";" " " limn_modules_words "${LIMN_MODULES}")
+# Every function a user calls: the modules and the Octave functions.
+set(limn_function_names ${LIMN_MODULES})
+foreach(f ${LIMN_FUNCTIONS})
+  get_filename_component(name ${f} NAME_WE)
+  list(APPEND limn_function_names ${name})
+endforeach()
+list(APPEND limn_function_names limnotrace_version limnotrace)
+string(REPLACE ";" "," limn_functions_commas "${limn_function_names}")
+string(REPLACE ";" " " limn_functions_words "${limn_function_names}")
+string(REPLACE ";" " " limn_samples_words "${LIMN_SAMPLES}")
 
 # The Octave package: build/limnotrace-<version>.tar.gz (`make package`).
 add_custom_target(octave_package
   COMMAND ${CMAKE_COMMAND} -DLIMN_SRC=${CMAKE_SOURCE_DIR} -DLIMN_OUT=${CMAKE_BINARY_DIR}
-    -DLIMN_VERSION=${PROJECT_VERSION} "-DLIMN_MODULES=${limn_modules_words}"
+    -DLIMN_VERSION=${PROJECT_VERSION} "-DLIMN_FUNCTIONS=${limn_functions_words}"
+    "-DLIMN_SAMPLES=${limn_samples_words}"
     -P ${CMAKE_SOURCE_DIR}/packaging/make_package.cmake
   VERBATIM)

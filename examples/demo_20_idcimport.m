@@ -14,7 +14,7 @@ printf('  level conversion "%s", installation depth %.2f m, water density %.1f k
        info.conversion, info.installation_depth, info.water_density);
 for u = info.units
   sel = data(:, 2) == u.channel;
-  printf('  channel %d (%s): %d values, %.3f .. %.3f\n', u.channel, u.text, nnz(sel), ...
+  printf('  channel %d, %s: %d values, %.3f .. %.3f\n', u.channel, limn_idc_label(u), nnz(sel), ...
          min(data(sel, 3)), max(data(sel, 3)));
 end
 
@@ -22,6 +22,6 @@ end
 series = struct('time', {}, 'value', {}, 'label', {});
 for u = info.units
   sel = data(:, 2) == u.channel;
-  series(end + 1) = struct('time', data(sel, 1), 'value', data(sel, 3), 'label', u.text);
+  series(end + 1) = struct('time', data(sel, 1), 'value', data(sel, 3), 'label', limn_idc_label(u));
 end
 limn_plot_series('limnotrace_idc_demo.png', sprintf('%s, serial %d', info.device_id, info.serial_no), '', series);

@@ -49,25 +49,48 @@
 %   msg      empty after a clean import, else the reason or a warning
 %
 % Messages (msg):
-%   'File NAME not found.'                                 data is 0
-%   'Fopen( 'NAME') failed.'     not a regular file or not readable
-%   'File is invalid!!!'         not an IDC file, or a damaged one
-%   'File appears to be corrupt (data check sum is invalid).'
-%   'Invalid record count N in data block.'
-%   'Input at end of file: '     the file ends before its last block
-%   'Data block is too short'    a warning: data holds what was read
-%   'One or two inputs required.'      argument errors: data is 0, the
-%   'One to three outputs required.'   message last (a call without
-%   'Input must not contain NUL characters.'   outputs is one)
-%   'Input data too long (max. N B).'  the path (folder, '/', name) is
-%                                      longer than 400 characters
+%   "File NAME not found."       no such file (data is 0)
+%   "Fopen( 'NAME') failed."     not a regular file or not readable
+%   "File is invalid!!!"         its identification block is damaged
+%   "File appears to be corrupt (data check sum is invalid)."   not an
+%                                IDC file, or a damaged or cut one
+%   "Invalid record count N in data block."
+%   "Data block is too short"    a warning: data holds what was read
+%   Argument errors (data is 0, the message last; a call without outputs
+%   is one):
+%   "One or two inputs required."
+%   "One to three outputs required."
+%   "Input must not contain NUL characters."
+%   "Input data too long (max. N B)."  a file name of more than 400
+%                                      characters (a folder: 199)
 % idcimport never raises an error.
 %
 % Example:
-%   [data, info, msg] = idcimport('sample.idc', 'examples');
+%   [data, info, msg] = idcimport(limnotrace_sample('sample.idc'));
 %   if isequal(data, 0), error(msg); end
+%   printf('%s: channels %s\n', info.device_id, strjoin({info.units.text}, ', '));
 %   p1 = data(data(:,2) == 1, :);
 %   plot(p1(:,1), p1(:,3)); datetick('x');
 %   title(sprintf('%s (serial %d)', info.device_id, info.serial_no));
 %
 % See also WSLIMPORT, COUNTLINES, DATESTR.
+
+%!test
+%! [data, info, msg] = idcimport(limnotrace_sample('sample.idc'));
+%! assert(msg, '');
+%! assert(columns(data), 4);
+%! assert(rows(data) > 0);
+%! assert(numel(fieldnames(info)), 39);
+%! assert(sort(unique(data(:, 2)))', sort([info.units.channel]));
+%!test
+%! [data, info, msg] = idcimport('no_such_file.idc', tempdir);
+%! assert(data, 0);
+%! assert(isempty(info.units));
+%! assert(~isempty(strfind(msg, 'not found')));
+%!demo
+%! [data, info, msg] = idcimport(limnotrace_sample('sample.idc'));
+%! printf('%s, serial %d: %d records\n', info.device_id, info.serial_no, rows(data));
+%! for u = info.units
+%!   v = data(data(:, 2) == u.channel, 3);
+%!   printf('  channel %d (%s): %d values from %.3f to %.3f\n', u.channel, u.text, numel(v), min(v), max(v));
+%! end

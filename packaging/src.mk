@@ -12,8 +12,13 @@ ifneq ($(MKOCTFILE),)
 cmake_flags += -DMKOCTFILE=$(firstword $(MKOCTFILE))
 endif
 
+# pkg install keeps a build's standard output to itself (and shows it only
+# when the build fails): what is built goes to standard error, one line per
+# step, so that a user sees the build move.
 .PHONY: all
 all:
-	cmake -S . -B build $(cmake_flags)
-	+cmake --build build --target limn_deliverables
-	cmake --install build
+	@echo "limnotrace: configuring the build (CMake), then building the modules and agents" >&2
+	@cmake -S . -B build $(cmake_flags) >build-configure.log 2>&1 || { cat build-configure.log >&2; exit 1; }
+	+@cmake --build build --target limn_deliverables 1>&2
+	@cmake --install build >build-install.log 2>&1 || { cat build-install.log >&2; exit 1; }
+	@echo "limnotrace: built and installed into the package's folder" >&2

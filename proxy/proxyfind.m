@@ -19,15 +19,18 @@
 %   msg    '' after a proxy answer; 'DIRECT' after a DIRECT answer; else
 %          why there is no proxy (below).
 %
-% Messages (msg):
-%   'Failed to get proxy information from WPAD server.' (and a line feed)
+% Messages (msg; the first two end in a line feed):
+%   "Failed to get proxy information from WPAD server."
 %          the network offers no script
-%   'Unknown proxy response: ...'   the script's whole answer, when it names
-%          a proxy without a port
-%   'PAC script failed: ...'        the script threw or has no answer
-%   'PAC script exceeded its time limit of ...' (or memory limit)
-%   'No input arguments expected.'  any input; proxy is ''
-%   'One or two output arguments required.'   three or more outputs
+%   "Failed to download proxy script from 'URL'."   (and a blank) the
+%          script could not be fetched (http/https only, 1 MiB, 30 s)
+%   "Unknown proxy response: TEXT"   the script's whole answer, when it
+%          names a proxy without a port
+%   "PAC script failed: TEXT"        the script threw or has no answer
+%   "PAC script exceeded its time limit of N ms."
+%   "PAC script exceeded its memory limit of N bytes."
+%   "No input arguments expected."   any input; proxy is ''
+%   "One or two output arguments required."   three or more outputs
 % No Octave error is raised.
 %
 % Example:
@@ -41,3 +44,12 @@
 %   end
 %
 % See also SHUTTLE.
+
+%!test
+%! [proxy, msg] = proxyfind(1);
+%! assert({proxy, msg}, {'', 'No input arguments expected.'});
+%!test
+%! [proxy, msg] = proxyfind();
+%! assert(~(isempty(proxy) && isempty(msg)));
+%!demo
+%! [proxy, msg] = proxyfind()

@@ -17,13 +17,20 @@
 % Outputs:
 %   out    the tidied copy of c
 %
-% Errors (charcells raises them; identifier and message):
-%   MATLAB:isCharCell:TooFewInputs         'Too few inputs.'
-%   MATLAB:isCharCell:TooManyInputs        'Too many inputs.'
-%   MATLAB:isCharCell:InvalidSecondInput   'cellfun works only on cells.'
+% Errors (charcells raises them; identifier and Octave's message):
+%   MATLAB:isCharCell:TooFewInputs         "charcells: Too few inputs."
+%   MATLAB:isCharCell:TooManyInputs        "charcells: Too many inputs."
+%   MATLAB:isCharCell:InvalidSecondInput   "charcells: cellfun works only on cells."
 %
 % Example:
 %   out = charcells({'', 'h'; [], 'level'})
 %   % out = {'  ', 'h '; 0, 'level'}
 %
 % See also COUNTLINES, CELLFUN, ISCELLSTR.
+
+%!assert (charcells ({'', 'h'; [], 'level'}), {'  ', 'h '; 0, 'level'})
+%!assert (charcells ({int16([]), false(0, 0)}), {int16(0), false})
+%!error <Too few inputs.> charcells ()
+%!error <cellfun works only on cells.> charcells ('text')
+%!demo
+%! out = charcells({'', 'h'; [], 'level'})

@@ -54,7 +54,11 @@
 %   'get_location', PATH               location structure
 %   'get_open_files', SERVER, BASE     N-by-1 cell of open-file structures: files
 %                                      held open at or below the folder BASE on
-%                                      this machine (SERVER 'localhost' or its name)
+%                                      this machine (SERVER 'localhost' or its name).
+%                                      It prints two empty lines to the command
+%                                      window, one per pass over the processes
+%                                      (one pass counts, one fills the cell); they
+%                                      are intended.
 %
 % Structures:
 %   rights of a file, 16 logical fields in this order:
@@ -85,30 +89,49 @@
 %   open file: file, user, permissions ('write', 'read' or 'none'), locks
 %
 % Messages (msg):
-%   'One or more inputs required.'
-%   'N input arguments required for OPERATION.'   wrong count or unknown
-%                                                 operation (N is -1 then)
-%   'One or two outputs required.'
-%   'Input argument must be a structure.'  and the other structure texts:
-%   'Input argument must contain N fields instead of M.'
-%   'Input field NAME missing or invalid.'
-%   'Input field NAME is not a logical value'
-%   'Fopen( ''PATH'') failed.'            open_file met a conflicting share
-%   'Limnotrace requires Linux 3.15 or higher with /proc mounted!'
+%   "One or more inputs required."
+%   "N input arguments required for OPERATION."   wrong count of inputs, or
+%                                  an unknown operation (N is -1 then)
+%   "One or two outputs required."
+%   "Input argument must be a structure."   RIGHTS or INHERITANCE is not one
+%   "Input argument must contain N fields instead of M."
+%   "Input field NAME missing or invalid."
+%   "Input field NAME is not a logical value"
+%   "Fopen( 'PATH') failed."       open_file met a conflicting share, a
+%                                  missing file or a folder
+%   "Limnotrace requires Linux 3.15 or higher with /proc mounted!"
+% Always ask for msg and check it before using result: after a failure
+% result is empty ('' or an empty cell), and indexing it fails.
 %
 % Example:
+%   % in a folder of your own, with your own account
 %   me = winacct('get_user')                          % who am I
-%   r = winacct('get_permission', '/data/levels', 'alice');
-%   if r.create_files, disp('alice may write /data/levels'); end
+%   [ok, msg] = winacct('check_group', 'root')        % true: root is a group
+%   folder = tempname(); mkdir(folder);
+%   [r, msg] = winacct('get_permission', folder, me);
+%   if ~isempty(msg), error(msg); end                 % r is '' after a failure
+%   printf('I may create files there: %d\n', r.create_files);
 %   r.create_files = true; r.list_folder = true; r.traverse_folder = true;
 %   inh = struct('files', true, 'folders', true, 'no_propagate', false, ...
 %                'inherit_only', false);
-%   msg = winacct('set_permission', '/data/levels', 'alice', r, inh)  % grant
-%   msg = winacct('reset_permission', '/data/levels', 'alice', r, inh) % revoke
-%   fid = winacct('open_file', '/data/levels/site1.csv', 'rb', 32);  % hold open,
-%   ...                                                % nobody may write it
+%   msg = winacct('set_permission', folder, 'Everyone', r, inh)    % '' = granted
+%   msg = winacct('reset_permission', folder, 'Everyone', r, inh)  % '' = revoked
+%   file = fullfile(folder, 'site1.csv');
+%   fclose(fopen(file, 'w'));
+%   [fid, msg] = winacct('open_file', file, 'rb', 32);  % hold open: nobody
+%   [open, msg] = winacct('get_open_files', 'localhost', folder)  % may write it
 %   msg = winacct('close_file', fid)
-%   loc = winacct('get_location', '/mnt/share/site1.csv')   % server and share
-%   open = winacct('get_open_files', 'localhost', '/data/levels')    % who holds what open
+%   [loc, msg] = winacct('get_location', file)          % drive type, server
 %
 % See also FOPEN, FILEATTRIB, GETENV, SHUTTLE.
+
+%!test
+%! [status, name] = system('id -un');
+%! [me, msg] = winacct('get_user');
+%! assert({me, msg}, {strtrim(name), ''});
+%!test
+%! [r, msg] = winacct('no_such_operation', 'x');
+%! assert(msg, '-1 input arguments required for no_such_operation.');
+%!demo
+%! me = winacct('get_user')
+%! groups = winacct('get_memberships', me)

@@ -41,20 +41,40 @@
 %   msg   the reason of a failure; empty after a clean import.
 %
 % Messages (msg):
-%   'Input file FILE not found.'        the file does not exist
-%   'File name must not contain line breaks.'
-%   'One input arguments required.'     (and the other argument-count texts)
-%   'Unit count too high: ...; logs of more than 8 channels cannot be imported.'
-%   'Connection to wslagent32 lost before END.'   the agent ended early
-%   'Invalid input: ...'                the agent's reply could not be read
-%   the agent's own reason for a file it cannot read (not a log, no records)
+%   "Input file FILE not found."        the file does not exist
+%   "File name must not contain line breaks."
+%   "One input arguments required."     no input, or more than one
+%   "One, two or three output arguments required."
+%   "Unit count too high: TEXT; logs of more than 8 channels cannot be imported."
+%   "Invalid input: TEXT"               the agent's reply could not be read
+%   the agent's own reason for a file it cannot read (not a log, no
+%   records), such as "Error -2130575355: unable to load log file.";
+%   the agent's messages are also printed, as 'Error: MESSAGE. '.
 % wslimport never raises an error: check msg (or isempty(data)).
 %
 % Example:
-%   [data, info, msg] = wslimport('site.wsl');
+%   [data, info, msg] = wslimport(limnotrace_sample('sample.wsl'));
 %   if isempty(data), error(msg); end
 %   plot(data(:,1), data(:,2)); datetick('x');
 %   ylabel(sprintf('%s (%s)', info.units(2).parameter, info.units(2).text));
 %   title(sprintf('%s, serial %d', info.device_id, info.serial_no));
 %
 % See also IDCIMPORT.
+
+%!test
+%! [data, info, msg] = wslimport(limnotrace_sample('sample.wsl'));
+%! assert(msg, '');
+%! assert(columns(data), numel(info.units));
+%! assert(rows(data) > 0);
+%! assert(numel(fieldnames(info)), 19);
+%!test
+%! [data, info, msg] = wslimport(fullfile(tempdir, 'limnotrace_no_such_file.wsl'));
+%! assert({data, info}, {'', ''});
+%! assert(~isempty(strfind(msg, 'not found')));
+%!demo
+%! [data, info, msg] = wslimport(limnotrace_sample('sample.wsl'));
+%! printf('%s, serial %d, site %s: %d records\n', info.device_id, info.serial_no, info.site_name, rows(data));
+%! for u = info.units(2:end)
+%!   printf('  column %d: %s (%s), %.3f .. %.3f\n', u.channel, u.parameter, u.text, ...
+%!          min(data(:, u.channel)), max(data(:, u.channel)));
+%! end
