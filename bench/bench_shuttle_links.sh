@@ -322,8 +322,10 @@ compare() {
     printf "  shuttle: %8.2f MiB/s (%3.0f%% of the line)  CPU %6.2f s per GiB\n", n / 1048576 / s, n * 8 / s / rate * 100, sc / gib
     ratio = c / s
     cpu = cc > 0 ? sc / cc : 0
+    slow = ratio < tt ? " MISSED" : ""
+    costly = cpu > 1.5 ? " MISSED" : ""
     printf "  ratio shuttle / curl: throughput %.2f (target at least %s)%s, CPU %.2f (target at most 1.5)%s\n",
-      ratio, tt, ratio < tt ? " MISSED" : "", cpu, cpu > 1.5 ? " MISSED" : ""
+      ratio, tt, slow, cpu, costly
   }'
 }
 
