@@ -400,7 +400,15 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
   // libcurl's own text goes to a buffer of the thread's; the thread copies
   // it into the slot, where the module may be reading.
   if (!set(CURLOPT_ERRORBUFFER, t.error)) return fail("Curl_easy_setopt( ERRORBUFFER) failed");
-  if (!set(CURLOPT_BUFFERSIZE, 4096L)) write_message(slot, "Curl_easy_setopt( BUFFERSIZE) failed");
+  // libssh2 asks an sftp server for at most four buffers ahead and sends at
+  // most one upload buffer per round trip: with 4096 bytes a distant server
+  // gives a few hundred KiB/s.
+  const bool ssh = proto == kSftp || proto == kScp;
+  const long buffer = ssh ? 256L * 1024 : 4096L;
+  if (!set(CURLOPT_BUFFERSIZE, buffer)) write_message(slot, "Curl_easy_setopt( BUFFERSIZE) failed");
+  if (ssh && !set(CURLOPT_UPLOAD_BUFFERSIZE, buffer))
+    write_message(slot, "Curl_easy_setopt( UPLOAD_BUFFERSIZE) failed");
+  log_line(log_path_, "Child's receive buffer: %ld bytes\n", buffer);
   if (proto < 0) {
     proto = kHttps;
     str_cpy(slot.proto, kProtoWords[kHttps], kProtoBytes - 1);

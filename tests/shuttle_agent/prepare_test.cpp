@@ -205,6 +205,33 @@ TEST_F(Prepare, PasswordsLeaveTheSlot) {
     EXPECT_EQ(std::string(request->proxy_pass, kTextBytes), zeros) << c.name;
     EXPECT_STREQ(request->host_user, "gauger") << c.name;
     EXPECT_STREQ(request->proxy_user, "relay") << c.name;
+    }
+  }
+}
+
+// The SSH protocols get a larger buffer than the rest; an upload the same.
+TEST_F(Prepare, ReceiveBufferFollowsTheProtocol) {
+  const struct {
+    const char* proto;
+    int upload;
+    const char* logged;
+  } cases[] = {
+      {"sftp", 0, "Child's receive buffer: 262144 bytes"}, {"scp", 1, "Child's receive buffer: 262144 bytes"},
+      {"http", 0, "Child's receive buffer: 4096 bytes"},   {"https", 0, "Child's receive buffer: 4096 bytes"},
+      {"ftp", 0, "Child's receive buffer: 4096 bytes"},    {"ftps", 1, "Child's receive buffer: 4096 bytes"},
+      {"tftp", 0, "Child's receive buffer: 4096 bytes"},   {"file", 0, "Child's receive buffer: 4096 bytes"},
+      {"gopher", 0, "Child's receive buffer: 4096 bytes"},
+  };
+  std::ofstream(folder.path() / "data.csv") << "1,2\n";
+  for (const auto& c : cases) {
+    Reset(0);
+    std::snprintf(request->proto, sizeof request->proto, "%s", c.proto);
+    request->upload = c.upload;
+    fs::remove(log_path);
+    ASSERT_EQ(Run(), 0) << c.proto << ": " << Message();
+    const std::string log = Log();
+    EXPECT_NE(log.find(std::string(c.logged) + "\n"), std::string::npos) << c.proto << ": " << log;
+    EXPECT_EQ(log.find("receive buffer", log.find("receive buffer") + 1), std::string::npos) << log;
   }
 }
 
