@@ -2,9 +2,11 @@
 # wslimport of a WSL file of 500,000 records and 4 channels against Octave's
 # dlmread of the same matrix written as CSV (what a user does with an export
 # of the logger maker's software), in one Octave session: both times (best
-# of several runs) and the ratio, target at least 10. Then the fixed cost of
-# one call on a 3-record file (agent start, pipes, block, the agent's end),
-# target under 20 ms.
+# of several runs) and the ratio, target at least 10. Beside them the floor
+# of any import: reading the file's bytes into Octave plus making an Octave
+# matrix of the result's size. Then the fixed cost of one call on a
+# 3-record file (agent start, pipes, block, the agent's end), target under
+# 20 ms.
 # Usage: bench_wslimport.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -25,8 +27,9 @@ fprintf(fid, '%.10f,%.7g,%.7g,%.7g,%.7g\n', d');
 fclose(fid);
 csv = dir('$tmp/big.csv');
 clear d;
-runs = 3;
-t_import = Inf; t_dlm = Inf;
+runs = 5;
+wsl = dir('$tmp/big.wsl');
+t_import = Inf; t_dlm = Inf; t_floor = Inf;
 for r = 1:runs
   tic; [d, ~, msg] = wslimport('$tmp/big.wsl'); t = toc;
   assert(isempty(msg) && rows(d) == 500000);
@@ -34,11 +37,22 @@ for r = 1:runs
   tic; c = dlmread('$tmp/big.csv', ','); t = toc;
   assert(isequal(size(c), [500000 5]));
   t_dlm = min(t_dlm, t); clear c;
+  % The bytes as doubles: read without a conversion per element.
+  tic;
+  fid = fopen('$tmp/big.wsl', 'r');
+  b = fread(fid, floor(wsl.bytes / 8), '*double');
+  fclose(fid);
+  z = zeros(500000, 5);
+  t = toc;
+  assert(numel(b) == floor(wsl.bytes / 8));
+  t_floor = min(t_floor, t); clear b z;
 end
-printf('file:        500000 records x 4 channels; CSV of the same %.1f MB\n', csv.bytes / 1e6);
+printf('file:        500000 records x 4 channels, %.1f MB; CSV of the same %.1f MB\n', wsl.bytes / 1e6, csv.bytes / 1e6);
 printf('wslimport:   %.1f ms (best of %d)\n', 1000 * t_import, runs);
 printf('dlmread:     %.1f ms (best of %d)\n', 1000 * t_dlm, runs);
 printf('ratio:       %.1f times faster (target >= 10)\n', t_dlm / t_import);
+printf('floor:       %.1f ms (best of %d): the file read into Octave + zeros(500000, 5)\n', 1000 * t_floor, runs);
+printf('import / floor: %.1f\n', t_import / t_floor);
 
 calls = 50;
 wslimport('$tmp/tiny.wsl');

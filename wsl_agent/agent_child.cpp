@@ -92,6 +92,7 @@ int serve_request(int input_descriptor, int output_descriptor) {
   agent_log("Child read: %s \n", line.c_str());
   const int status =
       read == LineRead::kLine ? handle_request(line, out.get(), result) : refuse_request(out.get(), read);
+  result.log.reset();
   if (status == 0) {
     // The module's end of the link closing is the sign that it has copied
     // the block; lines after the request are never interpreted.

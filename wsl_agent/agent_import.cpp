@@ -71,6 +71,7 @@ int import_log_file(const char* path, ImportResult& result) {
   agent_log("Thread %0d started importing file '%s'.\n", thread_id(), path);
   try {
     result.device = std::make_unique<wsl_device>();
+    result.log = std::make_unique<RecordExport>();
   } catch (const std::bad_alloc&) {
     str_cpy(err_msg, "Malloc() failed", MAX_STRLEN);
     return -1;
@@ -79,7 +80,7 @@ int import_log_file(const char* path, ImportResult& result) {
 
   int status = 0;
   void* view = nullptr;
-  RecordExport log;
+  RecordExport& log = *result.log;
   if (!check_file(path)) {
     str_print(err_msg, MAX_STRLEN, "File '%s' not found.", path);
     status = -1;

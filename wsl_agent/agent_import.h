@@ -11,6 +11,7 @@
 
 #include "limn/line_io.h"
 #include "limn/shared_block.h"
+#include "record_export.h"
 #include "trk.h"
 #include "wsl_records.h"
 
@@ -31,6 +32,9 @@ struct ImportResult {
   std::vector<wsl_unit> units;
   std::uint32_t size = 0;  // bytes of the data matrix
   limn::SharedBlock block;
+  // The loaded log, kept until the reply is out: freeing its records then
+  // overlaps with the module's copy of the block instead of delaying it.
+  std::unique_ptr<RecordExport> log;
 };
 
 // Loads `path`, fills the block, the device record and the units.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace wsl {
 namespace {
 
@@ -39,6 +41,21 @@ TEST(LogTime, ToSystemTimeRoundsAndClamps) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(LogTimeToSystemTime(c.in), c.out);
     EXPECT_EQ(LogTimeToUnixSeconds(c.in), limn::seconds_of(c.out));
+  }
+}
+
+TEST(LogTime, UnixSecondsAreTheClampedFileTimeInWholeSeconds) {
+  // Every fraction, around each place where the result can step: the
+  // start, a second before and at the upper bound, and the end of the range.
+  const std::uint32_t seconds[] = {0, 1, 1577836798, 1577836799, 1577836800, 1577836801, 0xFFFFFFFFu};
+  for (const std::uint32_t s : seconds) {
+    for (std::uint32_t f = 0; f <= 0xFFFF; ++f) {
+      const LogTime t{s, static_cast<std::uint16_t>(f)};
+      std::uint64_t filetime = LogTimeToFileTime(t);
+      filetime = std::min(std::max(filetime, kFileTime1970), kFileTime2020);
+      const auto expected = static_cast<std::int64_t>(filetime / kTicksPerSecond) - limn::kSeconds1601To1970;
+      ASSERT_EQ(LogTimeToUnixSeconds(t), expected) << s << " s + " << f << "/65536";
+    }
   }
 }
 

@@ -12,11 +12,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "limn/prefault.h"
+#include "limn/byte_order.h"
+#include "limn/page_buffer.h"
 #include "log_time.h"
 
 namespace wsl {
@@ -81,52 +85,70 @@ struct LogRecord {
   std::vector<ChannelValue> values;
 };
 
-// All records of a log in memory: one time per record and flat
-// record-major arrays of values and status bytes (record r, channel c at
-// r * channels + c), so a large log costs 5 bytes per value.
+// All records of a log in memory, as the section holds them: one block of
+// bytes, record after record at their decoded size, filled by one read
+// and decoded when asked. No per-record storage, and no pass over the
+// records before they are used.
 class RecordTable {
  public:
+  RecordTable() = default;
+  RecordTable(const RecordTable& other) { CopyFrom(other); }
+  RecordTable& operator=(const RecordTable& other) {
+    if (this != &other) CopyFrom(other);
+    return *this;
+  }
+  RecordTable(RecordTable&&) noexcept = default;
+  RecordTable& operator=(RecordTable&&) noexcept = default;
+
   void Clear() {
+    records_ = 0;
     channels_ = 0;
-    times_.clear();
-    values_.clear();
-    statuses_.clear();
+    bytes_.reset();
   }
-  // Sizes the table once; times and values are zero.
+  // Sizes the table once for `records` records of `channels` channels, to
+  // be filled through bytes(); all zero until then. Throws std::bad_alloc
+  // when memory is short.
   void Reset(std::size_t records, std::size_t channels) {
+    Clear();
+    if (records != 0 && RecordBytes(channels) > SIZE_MAX / records) throw std::bad_alloc();
+    if (bytes_.allocate(records * RecordBytes(channels)) != 0) throw std::bad_alloc();
+    records_ = records;
     channels_ = channels;
-    Size(times_, records, LogTime{});
-    Size(values_, records * channels, 0.0f);
-    Size(statuses_, records * channels, std::uint8_t{0});
   }
-  std::size_t record_count() const { return times_.size(); }
+  std::span<std::uint8_t> bytes() { return {bytes_.data(), bytes_.size()}; }
+  std::size_t record_count() const { return records_; }
   std::size_t channel_count() const { return channels_; }
-  LogTime& time(std::size_t record) { return times_[record]; }
-  const LogTime& time(std::size_t record) const { return times_[record]; }
-  ChannelValue value(std::size_t record, std::size_t channel) const {
-    const std::size_t i = record * channels_ + channel;
-    return ChannelValue{values_[i], statuses_[i]};
+  LogTime time(std::size_t record) const {
+    const std::uint8_t* p = row(record);
+    return LogTime{limn::load_be32(p), limn::load_be16(p + 4)};
   }
-  // The channel_count() values and status bytes of one record.
-  float* value_row(std::size_t record) { return values_.data() + record * channels_; }
-  const float* value_row(std::size_t record) const { return values_.data() + record * channels_; }
-  std::uint8_t* status_row(std::size_t record) { return statuses_.data() + record * channels_; }
+  float value_of(std::size_t record, std::size_t channel) const {
+    return limn::load_be_f32(row(record) + kRecordTimeSize + kRecordValueSize * channel);
+  }
+  // The values of one channel for the records from `first` on, widened.
+  void values_of(std::size_t channel, std::size_t first, std::span<double> out) const {
+    const std::size_t step = RecordBytes(channels_);
+    const std::uint8_t* p = row(first) + kRecordTimeSize + kRecordValueSize * channel;
+    for (double& v : out) {
+      v = limn::load_be_f32(p);
+      p += step;
+    }
+  }
+  ChannelValue value(std::size_t record, std::size_t channel) const {
+    const std::uint8_t* p = row(record) + kRecordTimeSize + kRecordValueSize * channel;
+    return ChannelValue{limn::load_be_f32(p), p[4]};
+  }
 
  private:
-  // A large log's table takes megabytes: its pages are made present in one
-  // call before they are first written, not one fault at a time.
-  template <typename T>
-  static void Size(std::vector<T>& v, std::size_t n, const T& value) {
-    v.clear();
-    v.reserve(n);
-    limn::prefault(v.data(), n * sizeof(T), limn::PageUse::kWrite);
-    v.assign(n, value);
+  void CopyFrom(const RecordTable& other) {
+    Reset(other.records_, other.channels_);
+    if (bytes_.size() > 0) std::memcpy(bytes_.data(), other.bytes_.data(), bytes_.size());
   }
+  const std::uint8_t* row(std::size_t record) const { return bytes_.data() + record * RecordBytes(channels_); }
 
+  std::size_t records_ = 0;
   std::size_t channels_ = 0;
-  std::vector<LogTime> times_;
-  std::vector<float> values_;
-  std::vector<std::uint8_t> statuses_;
+  limn::PageBuffer bytes_;
 };
 
 // What the data section contributes to a log (CISLogFileDataAndCfg).

@@ -1,9 +1,9 @@
 #include "data_section.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "byte_stream.h"
-#include "limn/byte_order.h"
 
 namespace wsl {
 
@@ -79,32 +79,6 @@ void DecodeRecord(std::span<const std::uint8_t> bytes, std::uint16_t channels, L
   }
 }
 
-namespace {
-
-// Records [first, first + count) from bytes holding exactly count records of
-// RecordBytes(channels) each, back to back.
-void DecodeRecords(const std::uint8_t* p, std::size_t first, std::size_t count, std::uint16_t channels,
-                   RecordTable& table) {
-  for (std::size_t r = first; r < first + count; ++r) {
-    LogTime& t = table.time(r);
-    t.seconds = limn::load_be32(p);
-    t.fraction = limn::load_be16(p + 4);
-    p += kRecordTimeSize;
-    float* values = table.value_row(r);
-    std::uint8_t* statuses = table.status_row(r);
-    for (std::uint16_t c = 0; c < channels; ++c, p += kRecordValueSize) {
-      values[c] = limn::load_be_f32(p);
-      statuses[c] = p[4];
-    }
-  }
-}
-
-// Records are read in batches of about this many bytes, so a large section
-// never needs a second copy of itself in memory.
-constexpr std::size_t kRecordBatchBytes = 1 << 20;
-
-}  // namespace
-
 LogStatus DecodeDataSection(std::span<const std::uint8_t> section, DataPart& out) {
   out.Clear();
   LogStatus s = DecodeDataHeader(section, out);
@@ -120,7 +94,8 @@ LogStatus DecodeDataSection(std::span<const std::uint8_t> section, DataPart& out
   // record size is at least that size, count records always fit in the
   // bytes after the headers.
   out.records.Reset(count, n);
-  DecodeRecords(section.data() + kDataFixedSize + kChannelHeaderSize * n, 0, count, n, out.records);
+  const std::span<std::uint8_t> table = out.records.bytes();
+  if (!table.empty()) std::memcpy(table.data(), section.data() + kDataFixedSize + kChannelHeaderSize * n, table.size());
   out.record_count = count;
   return kStatusOk;
 }
@@ -144,14 +119,9 @@ LogStatus LoadDataInMemory(LogFileSource& source, DataPart& out) {
   std::uint32_t count = 0;
   if (Failed(s = ComputeRecordCount(length, n, out.record_size, count))) return s;
 
+  // The records go from the file straight into the table, in one read.
   out.records.Reset(count, n);
-  const std::size_t step = RecordBytes(n);
-  const std::size_t batch = std::max<std::size_t>(1, kRecordBatchBytes / step);
-  for (std::size_t first = 0; first < count; first += batch) {
-    const std::size_t records = std::min<std::size_t>(batch, count - first);
-    if (Failed(s = source.ReadData(records * step, bytes))) return s;
-    DecodeRecords(bytes.data(), first, records, n, out.records);
-  }
+  if (Failed(s = source.ReadData(out.records.bytes()))) return s;
   out.record_count = count;
   return kStatusOk;
 }

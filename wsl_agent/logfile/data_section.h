@@ -41,7 +41,7 @@ LogStatus DecodeDataSection(std::span<const std::uint8_t> section, DataPart& out
 
 // Mode 3 from an open source: a data length of 0 gives kStatusNoDataSection,
 // a section longer than the file kStatusFail; otherwise the headers, then
-// the records in batches, with the statuses of DecodeDataSection.
+// the records in one read into the table, with the statuses of DecodeDataSection.
 LogStatus LoadDataInMemory(LogFileSource& source, DataPart& out);
 // Mode 3 from a path, through a second source: kStatusFileNotFound,
 // kStatusOpenFailed, or the status above. The source is closed after use.

@@ -1,5 +1,6 @@
 #include "log_file.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "limn/utf_text.h"
@@ -475,15 +476,16 @@ wsl::LogStatus CISLogFile::GetRecordSeconds(std::uint32_t first, std::span<std::
   if (first > data_.record_count || seconds.size() > data_.record_count - first)
     return wsl::kStatusOutOfRange;
   const wsl::RecordTable &table = data_.records;
-  for (std::size_t i = 0; i < seconds.size(); ++i) {
-    const std::uint32_t record = first + static_cast<std::uint32_t>(i);
+  std::size_t i = 0;
+  if (first < table.record_count()) {
+    const std::size_t in_table = std::min(seconds.size(), table.record_count() - first);
+    for (; i < in_table; ++i) seconds[i] = wsl::LogTimeToUnixSeconds(table.time(first + i));
+  }
+  // Beyond the table: read from the file (load mode 4).
+  for (; i < seconds.size(); ++i) {
     wsl::LogTime stamp;
-    if (record < table.record_count()) {
-      stamp = table.time(record);
-    } else {
-      wsl::LogRecord fetched;
-      if (FetchRecord(data_, source_lock_, record, fetched)) stamp = fetched.time;
-    }
+    wsl::LogRecord fetched;
+    if (FetchRecord(data_, source_lock_, first + static_cast<std::uint32_t>(i), fetched)) stamp = fetched.time;
     seconds[i] = wsl::LogTimeToUnixSeconds(stamp);
   }
   return wsl::kStatusOk;
@@ -497,16 +499,21 @@ wsl::LogStatus CISLogFile::GetChannelValues(std::uint16_t channel, std::uint32_t
     return wsl::kStatusOutOfRange;
   const wsl::RecordTable &table = data_.records;
   const bool in_table = channel < table.channel_count();
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const std::uint32_t record = first + static_cast<std::uint32_t>(i);
+  std::size_t i = 0;
+  if (first < table.record_count()) {
+    const std::size_t held = std::min(values.size(), table.record_count() - first);
+    if (in_table)
+      table.values_of(channel, first, values.first(held));
+    else
+      std::fill_n(values.begin(), held, 0.0);
+    i = held;
+  }
+  for (; i < values.size(); ++i) {
     double value = 0.0;
-    if (record < table.record_count()) {
-      if (in_table) value = table.value_row(record)[channel];
-    } else {
-      wsl::LogRecord fetched;
-      if (FetchRecord(data_, source_lock_, record, fetched) && channel < fetched.values.size())
-        value = fetched.values[channel].value;
-    }
+    wsl::LogRecord fetched;
+    if (FetchRecord(data_, source_lock_, first + static_cast<std::uint32_t>(i), fetched) &&
+        channel < fetched.values.size())
+      value = fetched.values[channel].value;
     values[i] = value;
   }
   return wsl::kStatusOk;

@@ -393,23 +393,38 @@ LogStatus LogFileSource::ReadData(std::size_t n, std::vector<std::uint8_t>& out)
   return ReadSequential(data_, n, out);
 }
 
+LogStatus LogFileSource::ReadData(std::span<std::uint8_t> out) {
+  if (!container_ && !data_.present) return out.empty() ? kStatusOk : kStatusFail;
+  if (const LogStatus s = CheckSequential(data_, out.size()); s != kStatusOk) return s;
+  return CopySequential(data_, out.size(), out.data());
+}
+
 LogStatus LogFileSource::ReadSequential(Section& section, std::size_t n, std::vector<std::uint8_t>& out) {
+  if (const LogStatus s = CheckSequential(section, n); s != kStatusOk) return s;
+  out.resize(n);
+  const LogStatus s = CopySequential(section, n, out.data());
+  if (s != kStatusOk) out.clear();
+  return s;
+}
+
+LogStatus LogFileSource::CheckSequential(Section& section, std::size_t n) {
   if (section.cursor < section.start) section.cursor = section.start;
   const std::uint64_t consumed = static_cast<std::uint64_t>(section.cursor - section.start);
   if (consumed > section.length || n > section.length - consumed) return kStatusFail;
+  if (container_) return kStatusOk;
+  if (!adapter_) return kStatusNoPath;
+  const std::uint64_t pos = static_cast<std::uint64_t>(section.cursor);
+  // A stated length is not trusted: nothing is sized beyond the file.
+  if (pos > adapter_->Size() || n > adapter_->Size() - pos) return kStatusFail;
+  return kStatusOk;
+}
+
+LogStatus LogFileSource::CopySequential(Section& section, std::size_t n, std::uint8_t* out) {
   if (container_) {
-    const auto first = section.bytes.begin() + static_cast<std::ptrdiff_t>(consumed);
-    out.assign(first, first + static_cast<std::ptrdiff_t>(n));
-  } else {
-    if (!adapter_) return kStatusNoPath;
-    const std::uint64_t pos = static_cast<std::uint64_t>(section.cursor);
-    // A stated length is not trusted: nothing is sized beyond the file.
-    if (pos > adapter_->Size() || n > adapter_->Size() - pos) return kStatusFail;
-    out.resize(n);
-    if (!adapter_->ReadAt(pos, n, out.data())) {
-      out.clear();
-      return kStatusFail;
-    }
+    const std::uint64_t consumed = static_cast<std::uint64_t>(section.cursor - section.start);
+    if (n > 0) std::memcpy(out, section.bytes.data() + consumed, n);
+  } else if (!adapter_->ReadAt(static_cast<std::uint64_t>(section.cursor), n, out)) {
+    return kStatusFail;
   }
   section.cursor += static_cast<std::int64_t>(n);
   return kStatusOk;

@@ -80,6 +80,9 @@ class LogFileSource {
   // read) when fewer remain.
   LogStatus ReadNotes(std::size_t n, std::vector<std::uint8_t>& out);
   LogStatus ReadData(std::size_t n, std::vector<std::uint8_t>& out);
+  // The next out.size() bytes of the data section straight into out, in
+  // one read; kStatusFail (cursor unchanged) when fewer remain.
+  LogStatus ReadData(std::span<std::uint8_t> out);
   // Sets the data cursor when position lies in [data start, data start +
   // data length]: file positions (binary) or offsets (text container).
   bool SeekData(std::int64_t position);
@@ -117,6 +120,8 @@ class LogFileSource {
   bool ReadBinaryHeader();
   LogStatus ReadContainer(SourceAdapter& adapter);
   LogStatus ReadSequential(Section& section, std::size_t n, std::vector<std::uint8_t>& out);
+  LogStatus CheckSequential(Section& section, std::size_t n);
+  LogStatus CopySequential(Section& section, std::size_t n, std::uint8_t* out);
   void ResetFields();
 
   std::unique_ptr<SourceAdapter> adapter_;

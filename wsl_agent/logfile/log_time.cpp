@@ -1,5 +1,7 @@
 #include "log_time.h"
 
+#include <algorithm>
+
 namespace wsl {
 namespace {
 
@@ -34,8 +36,13 @@ std::uint64_t LogTimeToFileTime(LogTime time) {
 SystemTime LogTimeToSystemTime(LogTime time) { return FileTimeToSystemTime(Clamp(LogTimeToFileTime(time))); }
 
 std::int64_t LogTimeToUnixSeconds(LogTime time) {
-  return static_cast<std::int64_t>(Clamp(LogTimeToFileTime(time)) / kTicksPerSecond) -
-         limn::kSeconds1601To1970;
+  // Clamp(LogTimeToFileTime(time)) in whole seconds, without a 64-bit
+  // division per record: both clamp limits are whole seconds, and the
+  // rounded fraction adds one second when it reaches a full one.
+  const double fraction_ticks = (time.fraction / 65536.0 + 0.0005) * 10000000.0;
+  const std::int64_t carry = static_cast<std::uint64_t>(fraction_ticks) >= kTicksPerSecond ? 1 : 0;
+  constexpr std::int64_t kLast = static_cast<std::int64_t>((kFileTime2020 - kFileTime1970) / kTicksPerSecond);
+  return std::min(std::int64_t{time.seconds} + carry, kLast);
 }
 
 LogTime SystemTimeToLogTime(const SystemTime& time) {
