@@ -15,6 +15,8 @@
 #   SHUTTLE_LINK_ROUNDS  runs of each, default 3
 #   SHUTTLE_LINK_SECONDS the seconds one run should last at the line rate,
 #                        default 6
+#   SHUTTLE_LINK_UNPIN   1: the agent may run on every processor (to see what
+#                        the pinning costs)
 set -euo pipefail
 build=$(realpath "${1:-build}")
 cases=${SHUTTLE_LINK_CASES-1g 100m 10m}
@@ -22,6 +24,7 @@ counts=${SHUTTLE_LINK_COUNTS:-1 8 32}
 sftp_cases=${SHUTTLE_LINK_SFTP-100m}
 rounds=${SHUTTLE_LINK_ROUNDS:-3}
 seconds=${SHUTTLE_LINK_SECONDS:-6}
+unpin=${SHUTTLE_LINK_UNPIN:-0}
 source "$(dirname "$0")/shuttle_common.sh"
 
 if [ "$(id -u)" != 0 ]; then
@@ -269,6 +272,10 @@ shuttle_run() {
     for i = 1:$1
       for k = 1:rows(opts)
         s = shuttle('option', opts{k, :});
+      end
+      if i == 1 && $unpin
+        [~, out] = system(sprintf('pgrep -P %d -x shuttle64', getpid()));
+        system(sprintf('taskset -a -p -c 0-$((cpus - 1)) %s > /dev/null', strtrim(out)));
       end
       status = shuttle('$op', names{i});
       if status ~= 0 && status ~= 4
