@@ -144,7 +144,9 @@ class RecordTable {
     Reset(other.records_, other.channels_);
     if (bytes_.size() > 0) std::memcpy(bytes_.data(), other.bytes_.data(), bytes_.size());
   }
-  const std::uint8_t* row(std::size_t record) const { return bytes_.data() + record * RecordBytes(channels_); }
+  const std::uint8_t* row(std::size_t record) const {
+    return bytes_.data() + record * RecordBytes(channels_);
+  }
 
   std::size_t records_ = 0;
   std::size_t channels_ = 0;

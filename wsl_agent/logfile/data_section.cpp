@@ -95,7 +95,8 @@ LogStatus DecodeDataSection(std::span<const std::uint8_t> section, DataPart& out
   // bytes after the headers.
   out.records.Reset(count, n);
   const std::span<std::uint8_t> table = out.records.bytes();
-  if (!table.empty()) std::memcpy(table.data(), section.data() + kDataFixedSize + kChannelHeaderSize * n, table.size());
+  if (!table.empty())
+    std::memcpy(table.data(), section.data() + kDataFixedSize + kChannelHeaderSize * n, table.size());
   out.record_count = count;
   return kStatusOk;
 }

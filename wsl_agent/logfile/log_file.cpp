@@ -485,7 +485,8 @@ wsl::LogStatus CISLogFile::GetRecordSeconds(std::uint32_t first, std::span<std::
   for (; i < seconds.size(); ++i) {
     wsl::LogTime stamp;
     wsl::LogRecord fetched;
-    if (FetchRecord(data_, source_lock_, first + static_cast<std::uint32_t>(i), fetched)) stamp = fetched.time;
+    if (FetchRecord(data_, source_lock_, first + static_cast<std::uint32_t>(i), fetched))
+      stamp = fetched.time;
     seconds[i] = wsl::LogTimeToUnixSeconds(stamp);
   }
   return wsl::kStatusOk;
