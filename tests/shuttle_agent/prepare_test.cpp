@@ -205,7 +205,6 @@ TEST_F(Prepare, PasswordsLeaveTheSlot) {
     EXPECT_EQ(std::string(request->proxy_pass, kTextBytes), zeros) << c.name;
     EXPECT_STREQ(request->host_user, "gauger") << c.name;
     EXPECT_STREQ(request->proxy_user, "relay") << c.name;
-    }
   }
 }
 
