@@ -152,7 +152,12 @@ extern "C" int get_open_files(const char* server, char* base_path, void* context
 }
 
 extern "C" int open_shared_file(const char* path, const char* mode, int share_flag) {
-  limn::SharedFile file = limn::SharedFile::open(path, mode, share_flag);
+  bool foreign_link = false;
+  limn::SharedFile file = limn::SharedFile::open(path, mode, share_flag, &foreign_link);
+  if (!file && foreign_link) {
+    str_print(err_msg, MAX_STRLEN, "Symbolic link %s and its target belong to different accounts. \n", path);
+    return -1;
+  }
   if (!file) {
     str_print(err_msg, MAX_STRLEN, "Fopen( '%s') failed.", path ? path : "");
     return -1;

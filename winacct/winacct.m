@@ -99,6 +99,9 @@
 %   "Input field NAME is not a logical value"
 %   "Fopen( 'PATH') failed."       open_file met a conflicting share, a
 %                                  missing file or a folder
+%   "Symbolic link PATH and its target belong to different accounts."
+%                                  a changing operation or open_file on
+%                                  another account's link to a file not its own
 %   "Limnotrace requires Linux 3.15 or higher with /proc mounted!"
 % Always ask for msg and check it before using result: after a failure
 % result is empty ('' or an empty cell), and indexing it fails.

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <memory>
 
 namespace limn::acl {
@@ -140,24 +139,6 @@ FileOwnership ownership_of(const struct stat& st) {
 
 std::string self_path_of(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// The text of the symbolic link open as `fd` (O_PATH | O_NOFOLLOW).
-std::optional<std::string> link_text(int fd) {
-  std::string text(256, '\0');
-  for (;;) {
-    const ssize_t n = ::readlinkat(fd, "", text.data(), text.size());
-    if (n < 0) return std::nullopt;
-    if (static_cast<size_t>(n) < text.size()) {
-      text.resize(static_cast<size_t>(n));
-      return text;
-    }
-    if (text.size() > PATH_MAX) {
-      errno = ENAMETOOLONG;
-      return std::nullopt;
-    }
-    text.resize(text.size() * 2);
-  }
-}
-
 int write_inherit_block_at(const char* path, int fd, const FileOwnership& owner, bool blocked) {
   // A user attribute only needs write permission; the flag belongs to the
   // ACL, which only the owner may change.
@@ -210,34 +191,9 @@ std::optional<Object> Object::adopt(UniqueFd fd) {
 std::string Object::self_path() const { return self_path_of(fd_.get()); }
 
 std::optional<Object> open_object(const char* path) {
-  if (path == nullptr || path[0] == '\0') {
-    errno = path ? ENOENT : EINVAL;
-    return std::nullopt;
-  }
-  std::string p(path);
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  const size_t slash = p.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
-  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
-  if (name.empty()) name = ".";
-
-  UniqueFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return std::nullopt;
-  UniqueFd last(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-  struct stat final_link {};
-  if (!last || ::fstat(last.get(), &final_link) != 0) return std::nullopt;
-  if (!S_ISLNK(final_link.st_mode)) return Object::adopt(std::move(last));
-
-  const auto text = link_text(last.get());
-  if (!text) return std::nullopt;
-  UniqueFd target(::openat(dir.get(), text->c_str(), O_PATH | O_CLOEXEC));
-  struct stat named {};
-  if (!target || ::fstat(target.get(), &named) != 0) return std::nullopt;
-  if (named.st_uid != final_link.st_uid) {
-    errno = foreign_owner_error;
-    return std::nullopt;
-  }
-  return Object::adopt(std::move(target));
+  UniqueFd fd = open_path_trusted(path);
+  if (!fd) return std::nullopt;
+  return Object::adopt(std::move(fd));
 }
 
 std::optional<Entries> read_acl(const Object& object, Kind kind) {

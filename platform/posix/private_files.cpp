@@ -6,7 +6,32 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <optional>
+
 namespace limn {
+
+namespace {
+
+// The text of the symbolic link open as `fd` (O_PATH | O_NOFOLLOW).
+std::optional<std::string> link_text(int fd) {
+  std::string text(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlinkat(fd, "", text.data(), text.size());
+    if (n < 0) return std::nullopt;
+    if (static_cast<size_t>(n) < text.size()) {
+      text.resize(static_cast<size_t>(n));
+      return text;
+    }
+    if (text.size() > PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return std::nullopt;
+    }
+    text.resize(text.size() * 2);
+  }
+}
+
+}  // namespace
 
 int private_temp_dir(const char* name, std::string& dir) {
   dir = temp_dir() + (name ? name : "") + "-" + std::to_string(::geteuid()) + "/";
@@ -54,6 +79,37 @@ UniqueFd open_own(const char* path, OwnOpen how) {
     if (now < 0 || ::fcntl(fd.get(), F_SETFL, now & ~O_NONBLOCK) != 0) return {};
   }
   return fd;
+}
+
+UniqueFd open_path_trusted(const char* path) {
+  if (path == nullptr || path[0] == '\0') {
+    errno = path ? ENOENT : EINVAL;
+    return {};
+  }
+  std::string p(path);
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const size_t slash = p.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  if (name.empty()) name = ".";
+
+  UniqueFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return {};
+  UniqueFd last(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat final_link {};
+  if (!last || ::fstat(last.get(), &final_link) != 0) return {};
+  if (!S_ISLNK(final_link.st_mode)) return last;
+
+  const auto text = link_text(last.get());
+  if (!text) return {};
+  UniqueFd target(::openat(dir.get(), text->c_str(), O_PATH | O_CLOEXEC));
+  struct stat named {};
+  if (!target || ::fstat(target.get(), &named) != 0) return {};
+  if (named.st_uid != final_link.st_uid) {
+    errno = foreign_owner_error;
+    return {};
+  }
+  return target;
 }
 
 }  // namespace limn

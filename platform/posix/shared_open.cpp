@@ -1,5 +1,7 @@
 #include "limn/shared_open.h"
 
+#include "limn/private_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -99,9 +101,18 @@ bool claim_and_check(int fd, const OpenMode& m, const Denies& d) {
   return true;
 }
 
-bool same_file(int a, int b) {
-  struct stat sa, sb;
-  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+std::string self_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// `path` opened with `flags` when its final name is a symbolic link. The
+// object checked is the object opened: its magic link is reopened, never
+// the path. Nothing is created through a link.
+UniqueFd open_through_link(const char* path, int flags, bool* foreign_link) {
+  const UniqueFd target = open_path_trusted(path);
+  if (!target) {
+    if (foreign_link && errno == foreign_owner_error) *foreign_link = true;
+    return {};
+  }
+  return UniqueFd(::open(self_path(target.get()).c_str(), flags & ~O_CREAT));
 }
 
 }  // namespace
@@ -129,15 +140,19 @@ int SharedFile::close() {
   return rc;
 }
 
-SharedFile SharedFile::open(const char* path, const char* mode, int share_flag) {
+SharedFile SharedFile::open(const char* path, const char* mode, int share_flag, bool* foreign_link) {
+  if (foreign_link) *foreign_link = false;
   const auto m = parse_mode(mode);
   const auto d = parse_share(share_flag);
   if (!path || !m || !d) {
     errno = EINVAL;
     return {};
   }
-  // Non-blocking, so that a FIFO without a peer cannot hold the open.
-  UniqueFd fd(::open(path, m->flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666));
+  // Non-blocking, so that a FIFO without a peer cannot hold the open. A
+  // final link fails here (ELOOP), also where creating would follow it.
+  const int flags = m->flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  UniqueFd fd(::open(path, flags | O_NOFOLLOW, 0666));
+  if (!fd && errno == ELOOP) fd = open_through_link(path, flags, foreign_link);
   if (!fd) return {};
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) return {};
@@ -151,12 +166,8 @@ SharedFile SharedFile::open(const char* path, const char* mode, int share_flag) 
   // Shared locks need a readable description.
   UniqueFd lock_fd;
   if (!m->reads) {
-    lock_fd = UniqueFd(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    lock_fd = UniqueFd(::open(self_path(fd.get()).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!lock_fd) return {};
-    if (!same_file(fd.get(), lock_fd.get())) {
-      errno = EAGAIN;
-      return {};
-    }
   }
   const int claims = lock_fd ? lock_fd.get() : fd.get();
   if (!claim_and_check(claims, *m, *d)) {

@@ -87,6 +87,7 @@ function test_help_messages()
     'winacct', 'Input field NAME missing or invalid.', @() last_output(1, @winacct, 'set_permission', root, me, renamed, inh)
     'winacct', 'Input field NAME is not a logical value', @() last_output(1, @winacct, 'set_permission', root, me, nonlogical, inh)
     'winacct', 'Fopen( ''PATH'') failed.',         @() last_output(2, @winacct, 'open_file', root, 'rb', 32)
+    'winacct', 'Symbolic link PATH and its target belong to different accounts.', 'octave/test_winacct_open_links.m'
     'winacct', 'Limnotrace requires Linux 3.15 or higher with /proc mounted!', 'not provoked here: needs a kernel older than 3.15 or no /proc'
 
     'proxyfind', 'No input arguments expected.',  @() last_output(2, @proxyfind, 1)

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "deadline.h"
+#include "limn/private_files.h"
 #include "temp_folder.h"
+#include "test_accounts.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -128,6 +132,68 @@ TEST(SharedOpen, BadModesFlagsAndSpecialFiles) {
   });
   ASSERT_TRUE(refused);
   EXPECT_TRUE(*refused);
+}
+
+// Another account's links to this user's file are refused in every mode and
+// leave the file alone; nothing is created through a link; a link of the
+// file's own owner opens the file itself, with its claims.
+TEST(SharedOpen, AFinalLinkIsFollowedOnlyForItsTargetsOwner) {
+  if (!limn_test::TestAccounts::available()) GTEST_SKIP() << "needs root and useradd";
+  limn_test::TestAccounts accounts("so");
+  const struct passwd* pw = getpwnam(accounts.add_user("so").c_str());
+  ASSERT_NE(pw, nullptr);
+  const uid_t uid = pw->pw_uid;
+  const gid_t gid = pw->pw_gid;
+  limn_test::TempFolder dir("limn-share");
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::string path = make_file(dir);
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  const std::string theirs = dir.File("theirs");
+  std::filesystem::create_directory(theirs);
+  ASSERT_EQ(::chown(theirs.c_str(), uid, gid), 0);
+  const std::string planted = dir.File("planted");
+  const std::string own_link = dir.File("own_link");
+  ASSERT_EQ(::symlink(path.c_str(), own_link.c_str()), 0);
+  struct Link {
+    std::string target, at;
+  };
+  const std::vector<Link> foreign = {
+      {path, theirs + "/to_file"}, {"../data", theirs + "/relative"}, {own_link, theirs + "/chain"}};
+  const Link dangling{planted, theirs + "/dangling"};
+  for (const auto& l : foreign) ASSERT_EQ(::symlink(l.target.c_str(), l.at.c_str()), 0) << l.at;
+  ASSERT_EQ(::symlink(dangling.target.c_str(), dangling.at.c_str()), 0);
+  for (const auto* l : {&foreign[0], &foreign[1], &foreign[2], &dangling})
+    ASSERT_EQ(::lchown(l->at.c_str(), uid, gid), 0) << l->at;
+
+  for (const char* mode : {"w", "w+b", "a", "a+b", "r+b", "rb"}) {
+    for (const auto& l : foreign) {
+      SCOPED_TRACE(l.at + " " + mode);
+      bool foreign_link = false;
+      errno = 0;
+      EXPECT_FALSE(SharedFile::open(l.at.c_str(), mode, kDenyRW, &foreign_link));
+      EXPECT_EQ(errno, limn::foreign_owner_error);
+      EXPECT_TRUE(foreign_link);
+      EXPECT_EQ(std::filesystem::file_size(path), 7u);
+    }
+    SCOPED_TRACE(std::string("dangling ") + mode);
+    bool foreign_link = true;
+    errno = 0;
+    EXPECT_FALSE(SharedFile::open(dangling.at.c_str(), mode, kDenyNone, &foreign_link));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(foreign_link);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(planted)));
+  }
+  // The share claims lie on the file: the path itself meets them.
+  bool foreign_link = true;
+  SharedFile held = SharedFile::open(own_link.c_str(), "ab", kDenyW, &foreign_link);
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(foreign_link);
+  EXPECT_FALSE(SharedFile::open(path.c_str(), "r+b", kDenyNone));
+  EXPECT_TRUE(SharedFile::open(path.c_str(), "rb", kDenyNone));
+  held.close();
+  ASSERT_TRUE(SharedFile::open(own_link.c_str(), "wb", kDenyNone));
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+  EXPECT_TRUE(std::filesystem::is_symlink(own_link));
 }
 
 }  // namespace

@@ -43,6 +43,16 @@ enum class OwnOpen {
 // another account's file, else the open's own.
 UniqueFd open_own(const char* path, OwnOpen how);
 
+// Opens `path` with O_PATH. A final symbolic link is followed only when it
+// belongs to the owner of what it names; otherwise foreign_owner_error. It
+// is the rule Linux applies to links in sticky folders
+// (fs.protected_symlinks), applied in every folder: another account's link
+// cannot lead a privileged caller to a file that is not that account's.
+// The link is read once and what it names is looked up from the folder that
+// holds it. Empty with errno set (the lookups' own otherwise; ENOENT for a
+// link to nothing).
+UniqueFd open_path_trusted(const char* path);
+
 }  // namespace limn
 
 #endif

@@ -44,7 +44,11 @@ class SharedFile {
   // reports a sharing violation), EINVAL for a bad mode or flag, EISDIR or
   // not_regular_error for what is not a regular file, else the open's own.
   // In a race of two conflicting opens both may fail; never both succeed.
-  static SharedFile open(const char* path, const char* mode, int share_flag);
+  // A final symbolic link is followed only when its owner owns what it
+  // names (open_path_trusted), else foreign_owner_error, with
+  // *foreign_link set when given (the open itself may fail with EPERM too);
+  // a link to nothing is not created through (ENOENT).
+  static SharedFile open(const char* path, const char* mode, int share_flag, bool* foreign_link = nullptr);
 
   explicit operator bool() const { return stream_ != nullptr; }
   FILE* stream() const { return stream_; }
