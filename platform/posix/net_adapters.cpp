@@ -487,7 +487,9 @@ std::vector<DhcpLease> parse_dhclient_leases(std::string_view text) {
       current->address = std::string(words[1]);
     } else if (words[0] == "option" && words.size() >= 3) {
       std::string_view name = words[1];
-      std::string_view value = trim(rest.substr(name.size()));
+      // From the third word on: the name may end in carriage returns that
+      // trimming the line's end removed, so its length cannot step over it.
+      std::string_view value = trim(line.substr(static_cast<std::size_t>(words[2].data() - line.data())));
       if (name == "dhcp-server-identifier") {
         current->server = std::string(words[2]);
       } else if ((name == "wpad" || name == "wpad-url" || name == "unknown-252" || name == "option-252" ||

@@ -140,6 +140,19 @@ TEST(NetAdapters, ParsesDhclientLeasesLastPerInterface) {
   EXPECT_EQ(leases[1].server, "255.255.255.255");
 }
 
+// Carriage returns end a line's trimmed text but not its words: an option
+// whose name ends in them is read without stepping past the line.
+TEST(NetAdapters, DhclientOptionNamesEndingInCarriageReturns) {
+  auto leases = limn::parse_dhclient_leases(
+      "lease {\n"
+      "  interface \"eth0\";\n"
+      "  option wpad\r\r \r;\n"
+      "  option wpad \"http://w/p.pac\"\r;\n"
+      "}\n");
+  ASSERT_EQ(leases.size(), 1u);
+  EXPECT_EQ(leases[0].wpad_url, "http://w/p.pac");
+}
+
 TEST(NetAdapters, ParsesNetworkdLeaseWithPrivateOption252) {
   // "http://w/p.pac" and a terminating NUL, as hex bytes.
   auto lease = limn::parse_networkd_lease(
