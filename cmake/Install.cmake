@@ -36,6 +36,7 @@ set(LIMN_FUNCTIONS
 set(LIMN_PRIVATE_FUNCTIONS
   shuttle/private/transfer_args.m
   shuttle/private/transfer_start.m
+  shuttle/private/transfer_run.m
   shuttle/private/progress_bar.m)
 # Sample files for the help examples, tests and demos, in samples/.
 set(LIMN_SAMPLES

@@ -66,16 +66,7 @@ function [status, msg, name] = shuttle_get(url, file, varargin)
   if ~ischar(file)
     error('limnotrace:shuttle_get:option', 'The target must be a char row (a file or folder path).');
   end
-  opts = transfer_args('shuttle_get', varargin);
-  [status, msg, name] = transfer_start('shuttle_get', 'download', url, file, opts);
-  if ~opts.wait
-    return;
-  end
-  if any(status == [0 4])
-    [status, msg] = shuttle_wait(name, 'progress', opts.progress, 'timeout', opts.timeout);
-  else
-    [~] = shuttle('clear', name);
-  end
+  [status, msg, name] = transfer_run('shuttle_get', 'download', url, file, varargin);
 end
 
 %!test

@@ -46,16 +46,7 @@ function [status, msg, name] = shuttle_put(file, url, varargin)
   if ~ischar(file) || isempty(file)
     error('limnotrace:shuttle_put:no_file', 'The file to send must be named by a char row.');
   end
-  opts = transfer_args('shuttle_put', varargin);
-  [status, msg, name] = transfer_start('shuttle_put', 'upload', url, file, opts);
-  if ~opts.wait
-    return;
-  end
-  if any(status == [0 4])
-    [status, msg] = shuttle_wait(name, 'progress', opts.progress, 'timeout', opts.timeout);
-  else
-    [~] = shuttle('clear', name);
-  end
+  [status, msg, name] = transfer_run('shuttle_put', 'upload', url, file, varargin);
 end
 
 %!test
