@@ -7,12 +7,14 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -494,6 +496,14 @@ TEST(Shuttle64, ClearOfAStuckDownloadStopsItWhenItMovesAgain) {
   EXPECT_TRUE(leftovers(dst).empty());
 }
 
+// Whether the process's main thread is blocked in read(2), from the
+// system call the kernel shows for it.
+bool waits_in_read(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return in >> number && number == SYS_read;
+}
+
 // An agent whose parent is gone leaves after the line it is serving, even
 // though its input stays open (here held by a process the parent left).
 TEST(Shuttle64, LeavesWhenItsParentIsGone) {
@@ -512,6 +522,9 @@ TEST(Shuttle64, LeavesWhenItsParentIsGone) {
     if (!link.open({LIMN_SHUTTLE64, {"0", "1"}, "parent"}).ok()) ::_exit(4);
     std::string reply;
     if (link.exchange("OPTION hostname first", reply, kReplyCapacity) != limn::ReplyRead::kReply) ::_exit(5);
+    // Leave only once the agent waits for its next line: it has looked at
+    // its parent for the last time before that line.
+    if (!wait_for([&] { return waits_in_read(link.pid()); })) ::_exit(7);
     block.reset();
     const pid_t self = ::getpid();
     const pid_t holder = ::fork();
