@@ -44,16 +44,30 @@ TEST(Accounts, UnknownAndUnusableNamesGiveEnoent) {
   }
 }
 
-TEST(Accounts, EnumerationsMatchGetent) {
-  std::vector<std::string> users;
-  for (const auto& u : limn::list_users()) users.push_back(u.name);
-  EXPECT_EQ(errno, 0);
-  std::vector<std::string> expected = words(command_output("getent passwd | cut -d: -f1"));
-  EXPECT_EQ(users, expected);
+// Other tests make and remove accounts of their own meanwhile: a listing
+// counts when getent gave the same names just before and just after it.
+template <class List>
+void expect_listing_matches(List list, const std::string& command) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    const std::vector<std::string> before = words(command_output(command));
+    std::vector<std::string> names;
+    for (const auto& entry : list()) names.push_back(entry.name);
+    if (before != words(command_output(command))) continue;
+    EXPECT_EQ(names, before) << command;
+    return;
+  }
+  ADD_FAILURE() << "the accounts kept changing: " << command;
+}
 
-  std::vector<std::string> groups;
-  for (const auto& g : limn::list_groups()) groups.push_back(g.name);
-  EXPECT_EQ(groups, words(command_output("getent group | cut -d: -f1")));
+TEST(Accounts, EnumerationsMatchGetent) {
+  expect_listing_matches(
+      [] {
+        auto users = limn::list_users();
+        EXPECT_EQ(errno, 0);
+        return users;
+      },
+      "getent passwd | cut -d: -f1");
+  expect_listing_matches([] { return limn::list_groups(); }, "getent group | cut -d: -f1");
 }
 
 TEST(Accounts, ServiceAndMachineAccountsAreNotNormal) {
