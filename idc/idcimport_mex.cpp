@@ -12,12 +12,12 @@
 #include "trk.h"
 
 #include "idc_info.h"
+#include "mex_front_end.h"
 #include "read_idcimport.h"
 
 #include <bit>
 #include <cstring>
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -186,15 +186,13 @@ void import(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
   idc_summary summary{};
   idc_channel *channel_slot = nullptr;
   char path[MAX_STRLEN + 1] = "";
-  str_print(err_msg, 1, "");
   NaN = std::bit_cast<float>(0x7FC00000u);
-  use_matlab = 1;
 
   const bool argument_error = read_arguments(nlhs, nrhs, prhs, path) != 0;
   mxArray *info = nullptr;
   if (nlhs >= 2) plhs[1] = info = mxCreateStructMatrix(1, 1, info_field_count, info_fields);
   if (argument_error) {
-    fill_failed_outputs(nlhs, plhs, scalar_zero());
+    limn::module::fill_outputs(nlhs, plhs, scalar_zero());
     return;
   }
 
@@ -219,13 +217,8 @@ void import(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
 }  // namespace
 
 extern "C" TRK_API void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  // Only this module's own allocations are caught; the host's errors (raised
-  // as its own exceptions) must reach the host.
-  try {
-    import(nlhs, plhs, nrhs, prhs);
-  } catch (const std::bad_alloc &) {
-    str_cpy(err_msg, "Not enough memory.", MAX_STRLEN);
-    if (nlhs >= 1) plhs[0] = scalar_zero();
-    if (nlhs == 3) plhs[2] = mxCreateString(err_msg);
-  }
+  // As after a file that cannot be read: the info structure stays, and the
+  // message needs all three outputs.
+  const limn::module::FailedCall failed{scalar_zero, {nullptr, 3}};
+  limn::module::front_end(nlhs, plhs, failed, [&] { import(nlhs, plhs, nrhs, prhs); });
 }

@@ -8,6 +8,7 @@
 #include "limn/thread_id.h"
 #include "shuttle_request.h"
 #include "transfer_vocab.h"
+#include "trk_log.h"
 
 namespace limn::shuttle {
 
@@ -46,7 +47,7 @@ int link_failure(const LinkResult& result) {
 }
 
 int broken_link(const char* message) {
-  log_msg(log_path, "Parent reached end of file.\n");
+  limn::log_line(log_path, "Parent reached end of file.\n");
   str_cpy(err_msg, message, MAX_STRLEN);
   close_agent_link();
   return 1;
@@ -60,13 +61,13 @@ int ready_agent() {
     // An agent that left with status 0 is not caught here: the request then
     // finds the pipe broken while awaiting its reply.
     if (state.ended() && state.exit_code() != 0) {
-      log_msg(log_path, "Parent: child process exited with status %04x \n", state.exit_code());
+      limn::log_line(log_path, "Parent: child process exited with status %04x \n", state.exit_code());
       str_print(err_msg, MAX_STRLEN, "Shuttle program terminated with status %04x \n", state.exit_code());
       close_agent_link();
       return kLinkLost;
     }
     if (!agent_link.streams_ok()) {
-      log_msg(log_path, "Parent reached end of file.\n");
+      limn::log_line(log_path, "Parent reached end of file.\n");
       str_cpy(err_msg, "Connection to Shuttle program lost.\n", MAX_STRLEN);
       close_agent_link();
       return kLinkLost;
@@ -113,7 +114,7 @@ int start_agent() {
   if (!result.ok()) return link_failure(result);
   int cpu = -1;
   if (agent_link.pin_to_last_processor(cpu) != 0) {
-    log_msg(log_path, "SetProcessAffinityMask( %d) failed.\n", cpu >= 0 && cpu < 31 ? 1 << cpu : 0);
+    limn::log_line(log_path, "SetProcessAffinityMask( %d) failed.\n", cpu >= 0 && cpu < 31 ? 1 << cpu : 0);
   }
   return 0;
 }
@@ -124,7 +125,7 @@ int send_agent_line(int opcode, const std::string& line, std::string& reply) {
   if (opcode == transfer::kOpFinished) return 0;
   if (agent_link.read_reply(reply, kReplyChars) != ReplyRead::kReply)
     return broken_link("Connection to Shuttle program lost");
-  log_msg(log_path, "Parent read: %s\n", reply.c_str());
+  limn::log_line(log_path, "Parent read: %s\n", reply.c_str());
   return 0;
 }
 
@@ -137,7 +138,7 @@ void close_agent_link(std::chrono::milliseconds grace) {
 void unload_agent_link() {
   close_agent_link(kUnloadGrace);
   init_log(log_path, "limnotrace.log", MAX_STRLEN);
-  log_msg(log_path, "Parent mex-file unloaded.\n");
+  limn::log_line(log_path, "Parent mex-file unloaded.\n");
 }
 
 int agent_pid() { return static_cast<int>(agent_link.pid()); }

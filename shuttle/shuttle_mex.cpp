@@ -8,11 +8,10 @@
 #define TRK_HAVE_MXARRAY 1
 #include "trk.h"
 
-#include <algorithm>
-#include <new>
 #include <string>
 
 #include "agent_link.h"
+#include "mex_front_end.h"
 #include "shuttle_request.h"
 #include "transfer_vocab.h"
 
@@ -108,15 +107,12 @@ int read_arguments(int nlhs, int nrhs, const mxArray *prhs[], Request &r) {
   }
 }
 
-// Every slot the host hands over is assigned (one even without outputs:
-// ans), so the message is never lost to an undefined output.
-void put_outputs(int nlhs, mxArray *plhs[], int status, int progress) {
-  const int slots = std::max(nlhs, 1);
-  plhs[0] = create_int(status);
-  if (slots == 1) return;
-  for (int i = 1; i < slots - 1; ++i)
-    plhs[i] = slots == 3 ? create_int(progress) : mxCreateDoubleMatrix(0, 0, mxREAL);
-  plhs[slots - 1] = mxCreateString(err_msg);
+// Progress second of three outputs, [] for any other between the status
+// and the message.
+limn::module::OutputRule output_rule(const int &progress) {
+  return {[&progress](int slots) {
+    return slots == 3 ? create_int(progress) : mxCreateDoubleMatrix(0, 0, mxREAL);
+  }};
 }
 
 int run(const Request &r, int *progress) {
@@ -132,19 +128,13 @@ void at_unload() { unload_agent_link(); }
 }  // namespace
 
 extern "C" TRK_API void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  str_cpy(err_msg, "", MAX_STRLEN);
-  use_matlab = 1;
-  mexAtExit(at_unload);
-  int status = kArgumentError;
   int progress = 0;
-  // Only this module's own allocations are caught; the host's errors must
-  // reach the host.
-  try {
+  const limn::module::OutputRule rule = output_rule(progress);
+  limn::module::front_end(nlhs, plhs, {[] { return create_int(1); }, rule}, [&] {
+    mexAtExit(at_unload);
+    int status = kArgumentError;
     Request request;
     if (read_arguments(nlhs, nrhs, prhs, request) == 0) status = run(request, &progress);
-  } catch (const std::bad_alloc &) {
-    str_cpy(err_msg, "Not enough memory.", MAX_STRLEN);
-    status = 1;
-  }
-  put_outputs(nlhs, plhs, status, progress);
+    limn::module::fill_outputs(nlhs, plhs, create_int(status), rule);
+  });
 }

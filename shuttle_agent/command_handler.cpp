@@ -100,10 +100,9 @@ void CommandHandler::reset_pending() {
 }
 
 void CommandHandler::log(const char* format, ...) {
-  if (log_path_.empty()) return;
   va_list args;
   va_start(args, format);
-  trk::vlog_keeping_error(log_path_.c_str(), format, args);
+  limn::vlog_line(log_path_.c_str(), format, args);
   va_end(args);
 }
 

@@ -25,6 +25,7 @@
 #include "limn/thread_id.h"
 #include "transfer_worker.h"
 #include "trk.h"
+#include "trk_log.h"
 
 namespace {
 
@@ -57,13 +58,10 @@ struct CurlGlobal {
 
 void agent_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void agent_log(const char* format, ...) {
-  if (!log_path[0]) return;
-  char text[MAX_STRLEN + 1];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  limn::vlog_line(log_path, format, args);
   va_end(args);
-  log_msg(log_path, "%s", text);
 }
 
 // Maps the module's table and empties it: a new agent starts with no

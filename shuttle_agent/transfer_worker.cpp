@@ -21,6 +21,7 @@
 #include "limn/thread_id.h"
 #include "limn/thread_priority.h"
 #include "trk.h"
+#include "trk_log.h"
 
 static_assert(std::is_same_v<curl_off_t, std::int64_t>, "update_progress takes libcurl's 64-bit counters");
 
@@ -63,13 +64,10 @@ void end_with(char (&field)[N], char c) {
 
 void log_line(const std::string& log_path, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void log_line(const std::string& log_path, const char* format, ...) {
-  if (log_path.empty()) return;
-  char text[MAX_STRLEN + 1];
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  limn::vlog_line(log_path.c_str(), format, args);
   va_end(args);
-  log_msg(log_path.c_str(), "%s", text);
 }
 
 // A preparation that failed: status 1 and the reason in the message (a

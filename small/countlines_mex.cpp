@@ -5,6 +5,8 @@
 #define TRK_HAVE_MXARRAY 1
 #include "trk.h"
 
+#include "mex_front_end.h"
+
 namespace {
 
 // The file name from the arguments; -1 with the message of the first failing
@@ -27,14 +29,12 @@ int read_arguments(int nlhs, int nrhs, const mxArray *prhs[], char (&name)[MAX_S
 }  // namespace
 
 extern "C" TRK_API void mexFunction(int nlhs, mxArray *plhs[], int nrhs, const mxArray *prhs[]) {
-  str_print(err_msg, 1, "");
-  use_matlab = 1;
-
-  char name[MAX_STRLEN + 1];
-  if (read_arguments(nlhs, nrhs, prhs, name) != 0) {
-    fill_failed_outputs(nlhs, plhs, create_int(-1));
-    return;
-  }
-  plhs[0] = create_int(countlines(name));
-  if (nlhs == 2) plhs[1] = mxCreateString(err_msg);
+  limn::module::front_end(nlhs, plhs, {[] { return create_int(-1); }}, [&] {
+    char name[MAX_STRLEN + 1];
+    if (read_arguments(nlhs, nrhs, prhs, name) != 0) {
+      limn::module::fill_outputs(nlhs, plhs, create_int(-1));
+      return;
+    }
+    limn::module::fill_outputs(nlhs, plhs, create_int(countlines(name)));
+  });
 }

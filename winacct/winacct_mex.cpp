@@ -10,6 +10,7 @@
 
 #include "limn/mounts.h"
 #include "limn/system_info.h"
+#include "mex_front_end.h"
 #include "mx_owner.h"
 
 #include <cstdint>
@@ -378,42 +379,35 @@ mxArray* run(Op op, int nrhs, const mxArray* prhs[], Slots& s) {
 }  // namespace
 
 extern "C" TRK_API void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  str_print(err_msg, 1, "");
-  use_matlab = 1;
-
-  bool failed = false;
-  const Operation* operation = nullptr;
-  Slots slots;
-  if (nrhs == 0) {
-    str_cpy(err_msg, "One or more inputs required.", MAX_STRLEN);
-    failed = true;
-  } else {
-    char name[MAX_STRLEN + 1] = "";
-    if (get_string_arg(name, MAX_STRLEN, prhs[0]) != 0) {
+  limn::module::front_end(nlhs, plhs, {empty_text}, [&] {
+    bool failed = false;
+    const Operation* operation = nullptr;
+    Slots slots;
+    if (nrhs == 0) {
+      str_cpy(err_msg, "One or more inputs required.", MAX_STRLEN);
       failed = true;
     } else {
-      operation = find_operation(name);
-      const int required = operation ? operation->inputs : -1;
-      if (nrhs != required) {
-        str_print(err_msg, MAX_STRLEN, "%d input arguments required for %s.", required, name);
+      char name[MAX_STRLEN + 1] = "";
+      if (get_string_arg(name, MAX_STRLEN, prhs[0]) != 0) {
         failed = true;
-      } else if (read_slots(nrhs, prhs, slots) != 0) {
-        failed = true;
+      } else {
+        operation = find_operation(name);
+        const int required = operation ? operation->inputs : -1;
+        if (nrhs != required) {
+          str_print(err_msg, MAX_STRLEN, "%d input arguments required for %s.", required, name);
+          failed = true;
+        } else if (read_slots(nrhs, prhs, slots) != 0) {
+          failed = true;
+        }
       }
     }
-  }
-  if (nlhs >= 3) {
-    str_cpy(err_msg, "One or two outputs required.", MAX_STRLEN);
-    failed = true;
-  }
-  if (!failed && check_os_version() != 0) failed = true;
-
-  if (failed && nlhs >= 3) {
-    // Every requested output is assigned, so that the caller's call itself
-    // does not fail: the empty result, [] between, the message last.
-    fill_failed_outputs(nlhs, plhs, empty_text());
-    return;
-  }
-  plhs[0] = failed ? empty_text() : run(operation->op, nrhs, prhs, slots);
-  if (nlhs == 2) plhs[1] = mxCreateString(err_msg);
+    if (nlhs >= 3) {
+      str_cpy(err_msg, "One or two outputs required.", MAX_STRLEN);
+      failed = true;
+    }
+    if (!failed && check_os_version() != 0) failed = true;
+    // The result (the empty one after a failure), the message second of
+    // two; more outputs are an argument error, answered with [] between.
+    limn::module::fill_outputs(nlhs, plhs, failed ? empty_text() : run(operation->op, nrhs, prhs, slots));
+  });
 }

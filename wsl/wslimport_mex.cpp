@@ -15,12 +15,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "limn/child_link.h"
 #include "limn/prefault.h"
 #include "limn/shared_block.h"
+#include "mex_front_end.h"
 #include "mx_owner.h"
 #include "trk_log.h"
 #include "wsl_reply.h"
@@ -86,7 +86,7 @@ void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void log_line(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  trk::vlog_keeping_error(log_file, format, args);
+  limn::vlog_line(log_file, format, args);
   va_end(args);
 }
 
@@ -270,6 +270,11 @@ mxArray* make_info(const Reply& reply) {
   return info;
 }
 
+mxArray* empty_text() { return mxCreateString(""); }
+
+// Outputs the call did not fill are empty texts; the message needs three.
+const limn::module::OutputRule kOutputRule{[](int) { return empty_text(); }, 3};
+
 // -1 with the message of the failing check.
 int read_arguments(int nlhs, int nrhs, const mxArray* prhs[], char (&path)[MAX_STRLEN + 1]) {
   if (nrhs != 1) str_cpy(err_msg, "One input arguments required.", MAX_STRLEN);
@@ -316,12 +321,9 @@ void import(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
     finish();
   }
-  const int slots = nlhs < 1 ? 1 : nlhs;
-  plhs[0] = data != nullptr ? data : mxCreateString("");
-  if (slots >= 2) plhs[1] = info != nullptr ? info : mxCreateString("");
+  if (nlhs >= 2) plhs[1] = info;
   // More outputs than three is an argument error: the message still comes last.
-  for (int i = 2; i < slots - 1; ++i) plhs[i] = mxCreateString("");
-  if (slots >= 3) plhs[slots - 1] = mxCreateString(err_msg);
+  limn::module::fill_outputs(nlhs, plhs, data != nullptr ? data : empty_text(), kOutputRule);
 }
 
 }  // namespace
@@ -366,19 +368,11 @@ int finish(void) {
 }
 
 TRK_API void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  str_cpy(err_msg, "", MAX_STRLEN);
-  use_matlab = 1;
-  NaN = std::bit_cast<float>(std::uint32_t{0x7FC00000});
-  // Only this module's own allocations are caught; the host's errors must
-  // reach the host.
-  try {
+  const limn::module::FailedCall failed{empty_text, kOutputRule, [] { finish(); }};
+  limn::module::front_end(nlhs, plhs, failed, [&] {
+    NaN = std::bit_cast<float>(std::uint32_t{0x7FC00000});
     import(nlhs, plhs, nrhs, prhs);
-  } catch (const std::bad_alloc&) {
-    finish();
-    str_cpy(err_msg, "Not enough memory.", MAX_STRLEN);
-    const int slots = nlhs < 1 ? 1 : nlhs;
-    for (int i = 0; i < slots; ++i) plhs[i] = mxCreateString(i == slots - 1 && i >= 2 ? err_msg : "");
-  }
+  });
 }
 
 }  // extern "C"

@@ -24,7 +24,7 @@ int thread_id() { return static_cast<int>(limn::current_thread_id()); }
 void agent_log(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  trk::vlog_keeping_error(agent_log_path, format, args);
+  limn::vlog_line(agent_log_path, format, args);
   va_end(args);
 }
 

@@ -79,9 +79,6 @@ TRK_API int insert_int_field(mxArray *s, int index, int field_number, int value)
 TRK_API int insert_bool_field(mxArray *s, int index, int field_number, int value);
 TRK_API int insert_string_field(mxArray *s, int index, int field_number, const char *text);
 TRK_API int get_bool_arg(int *value, const mxArray *arg); /* shared library only */
-/* After an argument error: output 1 = failure, the last = err_msg, any left
- * between = []. Internal to each copy, not exported. */
-void fill_failed_outputs(int nlhs, mxArray *plhs[], mxArray *failure);
 
 /* ---- files and paths ---------------------------------------------------- */
 TRK_API int check_file(const char *path);

@@ -1,5 +1,5 @@
-// The log as agents use it: one formatted line, with the caller's failure
-// left as it was; and the log's private fallback folder.
+// The log as modules and agents use it: one formatted line, with the
+// caller's failure left as it was; and the log's private fallback folder.
 #ifndef LIMNOTRACE_TRK_LOG_H
 #define LIMNOTRACE_TRK_LOG_H
 
@@ -21,10 +21,17 @@ namespace trk {
 // account." in err_msg; other failures leave err_msg to the caller.
 int private_temp_folder(std::string &dir);
 
-// Appends the formatted text to the log at `path`. err_msg and errno are
-// restored afterwards: a log that cannot be written must not replace the
-// reason of a failure the caller is about to report or reply with.
-inline void vlog_keeping_error(const char *path, const char *format, va_list args) {
+}  // namespace trk
+
+namespace limn {
+
+// The one way to log a line: appends the formatted text to the log at
+// `path` (none when it is null or empty). err_msg and errno are as they
+// were afterwards, whether the line was written or not: a log line must
+// not replace the reason of a failure the caller is about to report or
+// reply with.
+inline void vlog_line(const char *path, const char *format, va_list args) {
+  if (path == nullptr || path[0] == '\0') return;
   char text[MAX_STRLEN + 1];
   std::vsnprintf(text, sizeof text, format, args);
   char saved[MAX_STRLEN + 1];
@@ -35,6 +42,14 @@ inline void vlog_keeping_error(const char *path, const char *format, va_list arg
   errno = saved_errno;
 }
 
-}  // namespace trk
+inline void log_line(const char *path, const char *format, ...) __attribute__((format(printf, 2, 3)));
+inline void log_line(const char *path, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  vlog_line(path, format, args);
+  va_end(args);
+}
+
+}  // namespace limn
 
 #endif

@@ -136,18 +136,6 @@ TRK_API int get_string_arg(char *buf, size_t len, const mxArray *arg) {
   return rc;
 }
 
-// Every slot the host hands over (one even when no output was asked for:
-// ans) is assigned, so that the host never reports an undefined output in
-// place of the module's message.
-void fill_failed_outputs(int nlhs, mxArray *plhs[], mxArray *failure) {
-  const int slots = std::max(nlhs, 1);
-  plhs[0] = failure;
-  if (slots == 1) return;
-  for (int i = 1; i < slots - 1; ++i)
-    if (plhs[i] == nullptr) plhs[i] = mxCreateDoubleMatrix(0, 0, mxREAL);
-  plhs[slots - 1] = mxCreateString(err_msg);
-}
-
 TRK_API mxArray *create_int(int value) {
   if (!trk_host_has_mex()) {
     fail(kNoHost);

@@ -21,6 +21,7 @@
 #include "temp_folder.h"
 #include "test_accounts.h"
 #include "trk.h"
+#include "trk_log.h"
 
 namespace fs = std::filesystem;
 
@@ -206,6 +207,46 @@ TEST_F(LogTest, FailedWriteIsReportedWithReason) {
   EXPECT_EQ(log_msg("/dev/full", "text\n"), -1);
   EXPECT_STREQ(err_msg,
                "fWrite( '/dev/full') failed. Function write() failed returning -1: No space left on device");
+}
+
+// The one log wrapper: whether the line is written, cannot be opened or
+// cannot be written, the caller's err_msg and errno are as they were.
+TEST_F(LogTest, LogLineKeepsTheCallersErrMsgAndErrno) {
+  char path[MAX_STRLEN + 1];
+  ASSERT_EQ(init_log(path, "limnotrace.log", MAX_STRLEN), 0);
+  const bool have_full = access("/dev/full", W_OK) == 0;
+  struct Case {
+    const char *what;
+    std::string path;
+    bool written;
+  } cases[] = {
+      {"written", path, true},
+      {"no log", "", false},
+      {"cannot open", "/nonexistent-limn-dir/limnotrace.log", false},
+      {"cannot write", have_full ? "/dev/full" : "", false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::resize_file(path, 0);
+    str_cpy(err_msg, "The reason of the caller's failure.", MAX_STRLEN);
+    errno = EACCES;
+    limn::log_line(c.path.c_str(), "Parent read: %d\n", 42);
+    EXPECT_STREQ(err_msg, "The reason of the caller's failure.");
+    EXPECT_EQ(errno, EACCES);
+    const std::string written = read(path);
+    if (c.written) {
+      ASSERT_GT(written.size(), 20u);
+      EXPECT_EQ(written.substr(20), "Parent read: 42\n");
+    } else {
+      EXPECT_EQ(written, "");
+    }
+  }
+  // The same write through log_msg does replace them: the wrapper is what keeps them.
+  if (!have_full) GTEST_SKIP() << "no /dev/full";
+  errno = EACCES;
+  EXPECT_EQ(log_msg("/dev/full", "text\n"), -1);
+  EXPECT_STRNE(err_msg, "The reason of the caller's failure.");
+  EXPECT_NE(errno, EACCES);
 }
 
 TEST_F(LogTest, InitRefusesNullsAndExcessiveCapacity) {
