@@ -32,13 +32,16 @@ namespace limn {
 // reply with.
 inline void vlog_line(const char *path, const char *format, va_list args) {
   if (path == nullptr || path[0] == '\0') return;
+  const int saved_errno = errno;
   char text[MAX_STRLEN + 1];
   std::vsnprintf(text, sizeof text, format, args);
   char saved[MAX_STRLEN + 1];
   std::memcpy(saved, err_msg, sizeof saved);
-  const int saved_errno = errno;
-  log_msg(path, "%s", text);
-  std::memcpy(err_msg, saved, sizeof saved);
+  // Put back only after a failure, which is the only time log_msg writes
+  // err_msg: an agent's worker threads log too, and err_msg is one buffer
+  // for all threads, so a line written must not put back an older message
+  // over one the main thread has set meanwhile.
+  if (log_msg(path, "%s", text) != 0) std::memcpy(err_msg, saved, sizeof saved);
   errno = saved_errno;
 }
 
