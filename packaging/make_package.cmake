@@ -45,7 +45,8 @@ foreach(e ${entries})
   endif()
   # A build folder inside the checkout is never a source folder.
   if(EXISTS ${LIMN_SRC}/${e}/CMakeLists.txt AND NOT EXISTS ${LIMN_SRC}/${e}/CMakeCache.txt)
-    file(COPY ${LIMN_SRC}/${e} DESTINATION ${root}/src)
+    # The links' fuzz targets and seeds stay out, as fuzz/ does.
+    file(COPY ${LIMN_SRC}/${e} DESTINATION ${root}/src PATTERN fuzz EXCLUDE)
   endif()
 endforeach()
 

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "limn/child_link.h"
+#include "limn/agent_session.h"
 #include "limn/name_lookup.h"
 #include "pac_callbacks.h"
 #include "pac_download.h"
 #include "pac_engine.h"
+#include "probe_link.h"
 #include "proxy_answer.h"
 #include "proxyfind.h"
 #include "wpad.h"
@@ -44,19 +45,14 @@ int null_answer() {
   return -1;
 }
 
-int link_failure(const LinkResult& result) {
-  const char* call = "";
-  switch (result.step) {
-    case LinkStep::kPipe: call = "CreatePipe"; break;
-    case LinkStep::kStream: call = "_open_osfHandle"; break;
-    case LinkStep::kEnvironment: call = "SetEnvironmentVariable"; break;
-    case LinkStep::kSpawn: call = "CreateProcess"; break;
-    case LinkStep::kClose: call = "CloseHandle"; break;
-    case LinkStep::kAgentMissing:
-    case LinkStep::kNone: break;
+// The probe's failures show the call's reason, not its number.
+int link_failure(const AgentSession& session, const LinkResult& result) {
+  if (result.step == LinkStep::kAgentMissing) {
+    str_cpy(err_msg, session.failure_text(result).c_str(), MAX_STRLEN);
+    return -1;
   }
   errno = result.error;
-  return report_err(0, call);
+  return report_err(0, session.failure_text(result).c_str());
 }
 
 }  // namespace
@@ -90,27 +86,22 @@ int detect_proxy(char* answer) {
   if (answer == nullptr) return null_answer();
   answer[0] = '\0';
   char path[MAX_STRLEN + 1] = "";
-  // Both widths of the module start the 32-bit probe.
-  if (find_module("proxyfind", 32, path, MAX_STRLEN) != 0) return -1;
+  if (find_module(link::probe::kAgentBase, link::probe::kAgentBits, path, MAX_STRLEN) != 0) return -1;
   str_cpy(err_msg, "", MAX_STRLEN);
-  ChildLink link;
-  const LinkResult result = link.open({path, {"1"}, ""});
-  if (result.step == LinkStep::kAgentMissing) {
-    str_print(err_msg, MAX_STRLEN, "File not found: %s", path);
-    return -1;
-  }
-  if (!result.ok()) return link_failure(result);
+  AgentSession session;
+  const LinkResult result = session.open(agent_command(path, link::probe::kAgentArguments, ""));
+  if (!result.ok()) return link_failure(session, result);
   std::string proxy, message;
-  const bool read = link.read_line(proxy, kAnswerSize - 1) == LineRead::kLine &&
-                    link.read_line(message, MAX_STRLEN) == LineRead::kLine;
+  const bool read = session.read_line(proxy, link::probe::kProxyChars) == LineRead::kLine &&
+                    session.read_line(message, MAX_STRLEN) == LineRead::kLine;
   // The message keeps line ends of its own ("...WPAD server.\n" arrives as
   // a second line and an empty third): the rest of the output is part of it.
   std::string more;
-  while (read && message.size() < MAX_STRLEN && link.read_line(more, MAX_STRLEN) == LineRead::kLine) {
+  while (read && message.size() < MAX_STRLEN && session.read_line(more, MAX_STRLEN) == LineRead::kLine) {
     message += '\n';
     message += more;
   }
-  link.close(kUnloadGrace);
+  session.close(kUnloadGrace);
   if (!read) {
     errno = EPIPE;
     return report_err(0, "fread");

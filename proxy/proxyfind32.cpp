@@ -12,7 +12,7 @@
 #include "limn/fileio.h"
 #include "limn/program.h"
 #include "limn/shared_library.h"
-#include "proxy_answer.h"
+#include "probe_link.h"
 
 namespace {
 
@@ -60,13 +60,13 @@ int machine_mode(const char* descriptor) {
   if (out == nullptr) return 1;
   if (!loaded) {
     // The module still learns why there is no answer.
-    std::fprintf(out, "\n%s\n", reason.c_str());
+    std::fprintf(out, "%s", limn::link::probe::answer_lines("", reason).c_str());
     std::fclose(out);
     return 0;
   }
   char answer[limn::proxy::kAnswerSize] = "";
   m.get_proxy(answer);
-  if (std::fprintf(out, "%s\n%s\n", answer, m.err_msg) > 0) {
+  if (std::fprintf(out, "%s", limn::link::probe::answer_lines(answer, m.err_msg).c_str()) > 0) {
     m.close_file(out);
   } else {
     m.str_print(m.err_msg, limn::proxy::kAnswerSize - 1, "%s", "fPrintF() failed.");

@@ -3,10 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "limn/child_link.h"
+#include "limn/agent_session.h"
 #include "limn/shared_block.h"
 #include "limn/thread_id.h"
 #include "shuttle_request.h"
+#include "transfer_link.h"
 #include "transfer_vocab.h"
 #include "trk_log.h"
 
@@ -15,7 +16,7 @@ namespace limn::shuttle {
 namespace {
 
 // The link state of the loaded module: one agent, its streams and the block.
-ChildLink agent_link;
+AgentSession agent_link;
 SharedBlock request_block;
 char log_path[MAX_STRLEN + 1] = "";
 
@@ -28,22 +29,13 @@ int report(int error, const char* call) {
   return report_err(error, call);
 }
 
-const char* step_call(LinkStep step) {
-  switch (step) {
-    case LinkStep::kPipe: return "CreatePipe";
-    case LinkStep::kStream: return "_open_osfHandle";
-    case LinkStep::kEnvironment: return "SetEnvironmentVariable";
-    case LinkStep::kSpawn: return "CreateProcess";
-    case LinkStep::kClose: return "CloseHandle";
-    case LinkStep::kAgentMissing:
-    case LinkStep::kNone: break;
-  }
-  return "";
-}
-
 int link_failure(const LinkResult& result) {
+  if (result.step == LinkStep::kAgentMissing) {  // gone since it was found
+    str_cpy(err_msg, agent_link.failure_text(result).c_str(), MAX_STRLEN);
+    return -1;
+  }
   str_cpy(err_msg, "", MAX_STRLEN);
-  return report(result.error, step_call(result.step));
+  return report(result.error, agent_link.failure_text(result).c_str());
 }
 
 int broken_link(const char* message) {
@@ -89,7 +81,7 @@ int open_agent_pipes() {
 }
 
 int create_request_table(unsigned id) {
-  const std::string name = shared_block_name(id);
+  const std::string name = link::transfer::table_block_name(id);
   const int rc = SharedBlock::create(name, kTableBytes, request_block);
   if (rc != 0) {
     str_cat(err_msg, shared_block_refusal(rc, name).c_str(), MAX_STRLEN);
@@ -102,15 +94,12 @@ int create_request_table(unsigned id) {
 int start_agent() {
   const unsigned id = current_process_id();
   char path[MAX_STRLEN + 1] = "";
-  if (find_module("shuttle", get_ptr_bits(), path, MAX_STRLEN) != 0) return -1;
+  if (find_module(link::transfer::kAgentBase, get_ptr_bits(), path, MAX_STRLEN) != 0) return -1;
   if (std::strchr(path, '/') == nullptr) return -1;
   str_cpy(err_msg, "", MAX_STRLEN);
   if (create_request_table(id) != 0) return -1;
-  const LinkResult result = agent_link.start({path, {"0", "1"}, "parent"});
-  if (result.step == LinkStep::kAgentMissing) {  // gone since it was found
-    str_print(err_msg, MAX_STRLEN, "File not found: %s", path);
-    return -1;
-  }
+  const LinkResult result =
+      agent_link.start(agent_command(path, link::transfer::kAgentArguments, link::transfer::kParentVariable));
   if (!result.ok()) return link_failure(result);
   int cpu = -1;
   if (agent_link.pin_to_last_processor(cpu) != 0) {
@@ -141,7 +130,7 @@ void unload_agent_link() {
   limn::log_line(log_path, "Parent mex-file unloaded.\n");
 }
 
-int agent_pid() { return static_cast<int>(agent_link.pid()); }
+int agent_pid() { return static_cast<int>(agent_link.id()); }
 
 bool agent_ended() { return agent_link.started() && agent_link.poll().ended(); }
 

@@ -55,30 +55,4 @@ std::string names_line(int opcode, std::string_view remote, std::string_view loc
 
 std::string finished_line() { return upper(transfer::kOpcodeWords[transfer::kOpFinished]); }
 
-int parse_reply(const char* reply, char* message, std::size_t size, int* progress) {
-  if (message == nullptr || size == 0) return 1;
-  const std::size_t capacity = size - 1;
-  if (reply == nullptr) reply = "";
-  char word[21] = "";
-  const char* rest = reply;
-  if (str_scan(reply, &rest, "%20s", word, static_cast<unsigned>(sizeof word)) != 1) {
-    str_print(message, capacity, "Missing input: '%s'", reply);
-    return 1;
-  }
-  if (!transfer::same_word(word, "REPLY")) {
-    str_print(message, capacity, "Invalid input: '%s'", reply);
-    return 1;
-  }
-  int status = 0;
-  int percent = 0;
-  const char* text = rest;
-  if (str_scan(rest, &text, "%5d%3d ", &status, &percent) != 2) {
-    str_print(message, capacity, "Integer expected: '%s'", rest);
-    return 1;
-  }
-  if (progress != nullptr) *progress = percent;
-  str_cpy(message, text, capacity);
-  return status;
-}
-
 }  // namespace limn::shuttle

@@ -1,6 +1,7 @@
 // The transfer module's requests without MATLAB or the agent: the checks on
-// the call's counts and names, the request line sent for each operation,
-// and the reading of the agent's reply. The module's front end converts the
+// the call's counts and names and the request line sent for each operation
+// (the agent's reply is read by the link's parse_reply). The module's front
+// end converts the
 // MATLAB arguments and hands the plain values here; tests call these
 // directly.
 #ifndef LIMN_SHUTTLE_SHUTTLE_REQUEST_H
@@ -9,6 +10,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "transfer_link.h"  // parse_reply
 
 namespace limn::shuttle {
 
@@ -34,12 +37,6 @@ std::string option_line(int option, std::string_view value);
 std::string option_line(int option, int value);
 std::string names_line(int opcode, std::string_view remote, std::string_view local);  // local may be empty
 std::string finished_line();
-
-// Reads "REPLY status progress message": the status is the result, the
-// message (at most size - 1 characters) goes into `message` and the
-// progress into `progress`. A reply of another shape gives 1 with the
-// reason in `message`.
-int parse_reply(const char* reply, char* message, std::size_t size, int* progress);
 
 }  // namespace limn::shuttle
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "transfer_link.h"
 #include "trk.h"
 #include "trk_log.h"
 
@@ -94,7 +95,9 @@ CommandHandler::CommandHandler(request_table& table, TransferStarter& starter, s
 CommandHandler::~CommandHandler() { wipe_secrets(*pending_); }
 
 void CommandHandler::reset_pending() {
-  *pending_ = transfer_request{};
+  // The file buffer is never written, so only the request's fields go back.
+  static const transfer_request empty{};
+  link::transfer::copy_request(empty, *pending_);
   pending_->check_host = 1;
   pending_->check_cert = 1;
 }
@@ -144,17 +147,13 @@ int CommandHandler::handle_command(const char* line, FILE* out) {
 }
 
 int CommandHandler::error_reply(int status) {
-  char text[kReplyChars + 1];
-  str_print(text, kReplyChars, "REPLY %d %d %s", status, 0, err_msg);
-  reply_ = text;
+  reply_ = link::transfer::reply_line(status, 0, err_msg, kReplyChars);
   return status;
 }
 
 void CommandHandler::request_reply() {
   strdelstr(pending_->message, "\n\r");
-  char text[kReplyChars + 1];
-  str_print(text, kReplyChars, "REPLY %d %d %s", pending_->status, pending_->progress, pending_->message);
-  reply_ = text;
+  reply_ = link::transfer::reply_line(pending_->status, pending_->progress, pending_->message, kReplyChars);
 }
 
 int CommandHandler::on_request(const char* line, const char* operands, int opcode) {
@@ -250,9 +249,7 @@ int CommandHandler::on_option(const char* line, const char* operands) {
     str_print(err_msg, MAX_STRLEN, "illegal value: '%s'", line);
     return error_reply(1);
   }
-  char text[kReplyChars + 1];
-  str_print(text, kReplyChars, "REPLY %d %d %s", 0, overall_progress(table_), err_msg);
-  reply_ = text;
+  reply_ = link::transfer::reply_line(0, overall_progress(table_), err_msg, kReplyChars);
   return 0;
 }
 
@@ -299,7 +296,7 @@ int CommandHandler::dispatch_request() {
     return -1;
   }
   transfer_request& slot = table_.slot[index];
-  slot = p;
+  link::transfer::copy_request(p, slot);
   held_[index] = true;
   slot.message[0] = 0;
   // A new transfer starts from nothing, whatever an earlier status query

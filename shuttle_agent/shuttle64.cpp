@@ -23,6 +23,7 @@
 #include "limn/parent_link.h"
 #include "limn/shared_block.h"
 #include "limn/thread_id.h"
+#include "transfer_link.h"
 #include "transfer_worker.h"
 #include "trk.h"
 #include "trk_log.h"
@@ -67,7 +68,7 @@ void agent_log(const char* format, ...) {
 // Maps the module's table and empties it: a new agent starts with no
 // transfers.
 int open_request_table(pid_t parent, limn::SharedBlock& block) {
-  const std::string name = limn::shared_block_name(static_cast<std::uint32_t>(parent));
+  const std::string name = limn::link::transfer::table_block_name(static_cast<std::uint32_t>(parent));
   const int rc = limn::SharedBlock::open(name, true, block);
   if (rc != 0) {
     str_print(err_msg, MAX_STRLEN, "%sOpenFileMapping(%s) failed",
@@ -96,9 +97,7 @@ void remove_orphaned_table(const limn::SharedBlock& block) {
 // A line the command handler cannot take as it came still gets its one
 // reply; err_msg then ends as after any other reply.
 void refuse_line(FILE* out) {
-  char reply[MAX_STRLEN + 1];
-  str_print(reply, kLineChars, "REPLY %d %d %s", 1, 0, err_msg);
-  if (limn::write_line(out, reply) == 0)
+  if (limn::write_line(out, limn::link::transfer::reply_line(1, 0, err_msg, kLineChars)) == 0)
     err_msg[0] = 0;
   else
     str_cpy(err_msg, "fPrintF() failed.", MAX_STRLEN);
@@ -106,7 +105,8 @@ void refuse_line(FILE* out) {
 
 int run_agent(int input, int output) {
   pid_t parent = 0;
-  const limn::ParentLookup lookup = limn::parent_from_environment("parent", parent);
+  const limn::ParentLookup lookup =
+      limn::parent_from_environment(limn::link::transfer::kParentVariable, parent);
   if (lookup != limn::ParentLookup::kFound) {
     str_cpy(err_msg, limn::parent_lookup_text(lookup), MAX_STRLEN);
     return -1;

@@ -7,10 +7,13 @@
 #include <string_view>
 
 #include "trk.h"
+#include "wsl_grammar.h"
 
 namespace wslimport {
 
 namespace {
+
+namespace grammar = limn::link::wsl;
 
 // Words of the protocol compare in any letter case.
 bool is_word(const char* word, std::string_view name) {
@@ -78,10 +81,11 @@ int hex_field(const char* text, double& value) {
   return 0;
 }
 
-int unit_count(const char* text, Reply& reply) {
-  char digits[6] = "";
-  const int scanned =
-      str_scan(text, nullptr, " %5[0123456789]", digits, static_cast<unsigned>(sizeof digits));
+int unit_count(const char* text, int width, Reply& reply) {
+  char digits[11] = "";
+  char format[32];
+  str_print(format, sizeof format - 1, " %%%d[0123456789]", width);
+  const int scanned = str_scan(text, nullptr, format, digits, static_cast<unsigned>(sizeof digits));
   if (scanned != 1) return invalid(text, scanned);
   const int count = static_cast<int>(std::strtol(digits, nullptr, 10));
   if (count < 2) {
@@ -99,89 +103,75 @@ int unit_count(const char* text, Reply& reply) {
   return 0;
 }
 
-int device_info(const char* rest, Reply& reply) {
-  wsl_device& d = reply.device;
-  char digits[3] = "";
-  const char* after = nullptr;
-  const int scanned = str_scan(rest, &after, " %2[0123456789]", digits, static_cast<unsigned>(sizeof digits));
-  if (scanned != 1) return invalid(rest, scanned);
-  const int n = static_cast<int>(std::strtol(digits, nullptr, 10));
-  const char* value = value_after(after);
-  std::uint32_t number = 0;
-  int rc = 0;
-  switch (n) {
-    case 0: str_cpy(d.device_id, value, kDeviceIdLen); return 0;
-    case 6: str_cpy(d.device_name, value, kDeviceNameLen); return 0;
-    case 7: str_cpy(d.site_name, value, kSiteNameLen); return 0;
-    case 8: str_cpy(d.logtype, value, kLogTypeLen); return 0;
-    case 9: str_cpy(d.logname, value, kLogNameLen); return 0;
-    case 1:
-    case 13:
-    case 14:
-      if ((rc = number_field(value, 10, UINT32_MAX, number)) != 0) return rc;
-      (n == 1 ? d.serial_no : n == 13 ? d.interval : d.duration) = number;
+// One field's value into `record` by the grammar's table.
+template <typename Record>
+int field_value(const grammar::Field& f, const char* value, Record& record) {
+  switch (f.kind) {
+    case grammar::Kind::kText: str_cpy(grammar::text_of(record, f), value, f.size - 1); return 0;
+    case grammar::Kind::kNumber: {
+      std::uint32_t number = 0;
+      if (const int rc = number_field(value, f.width, grammar::number_limit(f), number); rc != 0) return rc;
+      grammar::set_number(record, f, number);
       return 0;
-    case 2:
-    case 15:
-    case 16:
-      if ((rc = number_field(value, 5, UINT16_MAX, number)) != 0) return rc;
-      (n == 2    ? d.firmware_version
-       : n == 15 ? d.avg_count
-                 : d.sample_interval) = static_cast<std::uint16_t>(number);
+    }
+    case grammar::Kind::kDouble: {
+      double number = 0;
+      if (const int rc = hex_field(value, number); rc != 0) return rc;
+      grammar::set_double(record, f, number);
       return 0;
-    case 12: return unit_count(value, reply);
-    case 3: return hex_field(value, d.latitude);
-    case 4: return hex_field(value, d.longitude);
-    case 5: return hex_field(value, d.elevation);
-    case 10: return hex_field(value, d.start_time);
-    case 11: return hex_field(value, d.stop_time);
-    case 17:
-      str_cat(d.comment, value, kModuleCommentLen);
-      str_cat(d.comment, "\n", kModuleCommentLen);
+    }
+    case grammar::Kind::kNote:
+      str_cat(grammar::text_of(record, f), value, kModuleCommentLen);
+      str_cat(grammar::text_of(record, f), "\n", kModuleCommentLen);
       return 0;
-    default: return invalid(rest);
+    case grammar::Kind::kCount: break;  // the caller's: it sizes the units
   }
+  return 0;
+}
+
+// Reads one number of `digits` digits at `text`; `after` then points past it.
+int line_number(const char* text, int digits, const char** after, int& number) {
+  char found[11] = "";
+  char format[32];
+  str_print(format, sizeof format - 1, " %%%d[0123456789]", digits);
+  const int scanned = str_scan(text, after, format, found, static_cast<unsigned>(sizeof found));
+  if (scanned != 1) return invalid(text, scanned);
+  number = static_cast<int>(std::strtol(found, nullptr, 10));
+  return 0;
+}
+
+int device_info(const char* rest, Reply& reply) {
+  const char* after = nullptr;
+  int n = 0;
+  if (const int rc = line_number(rest, grammar::kDeviceNumberDigits, &after, n); rc != 0) return rc;
+  const grammar::Field* f = grammar::find_field(grammar::kDeviceFields, n);
+  if (f == nullptr) return invalid(rest);
+  const char* value = value_after(after);
+  if (f->kind == grammar::Kind::kCount) return unit_count(value, f->width, reply);
+  return field_value(*f, value, reply.device);
 }
 
 int unit_info(const char* rest, Reply& reply) {
-  char digit[2] = "";
   const char* after = nullptr;
-  int scanned = str_scan(rest, &after, " %1[0123456789]", digit, static_cast<unsigned>(sizeof digit));
-  if (scanned != 1) return invalid(rest, scanned);
-  const int u = digit[0] - '0';
+  int u = 0;
+  if (const int rc = line_number(rest, grammar::kUnitNumberDigits, &after, u); rc != 0) return rc;
   if (static_cast<std::size_t>(u) >= reply.units.size()) {
     str_print(err_msg, MAX_STRLEN, "Unit %d not allocated.", u);
     return -1;
   }
   const char* field_text = after;
-  scanned = str_scan(field_text, &after, " %1[0123456789]", digit, static_cast<unsigned>(sizeof digit));
-  if (scanned != 1) return invalid(field_text, scanned);
-  const int k = digit[0] - '0';
-  const char* value = value_after(after);
-  wsl_unit& unit = reply.units[static_cast<std::size_t>(u)];
-  std::uint32_t number = 0;
-  switch (k) {
-    case 0:
-      if (const int rc = number_field(value, 1, 9, number); rc != 0) return rc;
-      unit.channel = static_cast<std::uint8_t>(number);
-      return 0;
-    case 1: str_cpy(unit.parameter, value, kParameterLen); return 0;
-    case 2: str_cpy(unit.text, value, kUnitTextLen); return 0;
-    case 3: str_cpy(unit.description, value, kUnitDescriptionLen); return 0;
-    case 4: str_cpy(unit.sensor, value, kSensorLen); return 0;
-    case 5:
-      if (const int rc = number_field(value, 10, UINT32_MAX, number); rc != 0) return rc;
-      unit.serial_no = number;
-      return 0;
-    default: return invalid(rest);
-  }
+  int k = 0;
+  if (const int rc = line_number(field_text, grammar::kUnitNumberDigits, &after, k); rc != 0) return rc;
+  const grammar::Field* f = grammar::find_field(grammar::kUnitFields, k);
+  if (f == nullptr) return invalid(rest);
+  return field_value(*f, value_after(after), reply.units[static_cast<std::size_t>(u)]);
 }
 
 int data_line(const char* rest, Reply& reply) {
   const char* after = nullptr;
   std::uint32_t rows = 0;
   int scanned = 0;
-  if (!scan_number(rest, &after, 10, UINT32_MAX, rows, scanned))
+  if (!scan_number(rest, &after, grammar::kRowDigits, UINT32_MAX, rows, scanned))
     return scanned == 1 ? invalid(rest) : invalid(rest, scanned);
   if (*after == ' ') ++after;
   reply.rows = rows;
@@ -197,11 +187,15 @@ int parse_reply_line(const char* line, Reply& reply) {
   const int scanned = str_scan(line, nullptr, "%20s", word, static_cast<unsigned>(sizeof word));
   if (scanned != 1) return invalid(line, scanned);
   const char* rest = std::strstr(line, word) + std::strlen(word);
-  if (is_word(word, "UNIT_INFO")) return unit_info(rest, reply);
-  if (is_word(word, "DEVICE_INFO")) return device_info(rest, reply);
-  if (is_word(word, "ERROR")) return fail(std::strlen(line) > 6 ? line + 6 : "");
-  if (is_word(word, "END")) return kEndOfReply;
-  if (is_word(word, "DATA")) return data_line(rest, reply);
+  if (is_word(word, grammar::kUnitWord)) return unit_info(rest, reply);
+  if (is_word(word, grammar::kDeviceWord)) return device_info(rest, reply);
+  // The message starts after the word and one blank.
+  if (is_word(word, grammar::kErrorWord)) {
+    constexpr std::size_t kSkip = sizeof grammar::kErrorWord;
+    return fail(std::strlen(line) > kSkip ? line + kSkip : "");
+  }
+  if (is_word(word, grammar::kEndWord)) return kEndOfReply;
+  if (is_word(word, grammar::kDataWord)) return data_line(rest, reply);
   return invalid(line);
 }
 

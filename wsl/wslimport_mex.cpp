@@ -17,12 +17,13 @@
 #include <cstring>
 #include <string>
 
-#include "limn/child_link.h"
+#include "limn/agent_session.h"
 #include "limn/prefault.h"
 #include "limn/shared_block.h"
 #include "mex_front_end.h"
 #include "mx_owner.h"
 #include "trk_log.h"
+#include "wsl_grammar.h"
 #include "wsl_reply.h"
 
 extern "C" {
@@ -40,8 +41,10 @@ namespace {
 
 using wslimport::Reply;
 
+namespace contract = limn::link::wsl;
+
 // The link of the call under way: one agent at a time.
-limn::ChildLink agent_link;
+limn::AgentSession agent_link;
 
 // How long finish() waits for the agent to leave, so that no agent and no
 // block outlive the call that started them.
@@ -95,34 +98,24 @@ int report(int error, const char* call) {
   return report_err(error, call);
 }
 
-const char* step_call(limn::LinkStep step) {
-  switch (step) {
-    case limn::LinkStep::kPipe: return "CreatePipe";
-    case limn::LinkStep::kStream: return "_open_osfHandle";
-    case limn::LinkStep::kEnvironment: return "SetEnvironmentVariable";
-    case limn::LinkStep::kSpawn: return "CreateProcess";
-    case limn::LinkStep::kClose: return "CloseHandle";
-    default: return "";
+int link_failure(const limn::LinkResult& result) {
+  if (result.step == limn::LinkStep::kAgentMissing) {
+    str_cpy(err_msg, agent_link.failure_text(result).c_str(), MAX_STRLEN);
+    return -1;
   }
+  return report(result.error, agent_link.failure_text(result).c_str());
 }
 
 int start_agent() {
   const limn::LinkResult pipes = agent_link.open_pipes();
-  if (!pipes.ok()) return report(pipes.error, step_call(pipes.step));
-  const auto agent = limn::agent_beside_module("wslimport.mex",
-                                               reinterpret_cast<const void*>(&request_import), "wslagent32");
+  if (!pipes.ok()) return link_failure(pipes);
+  const auto agent = limn::AgentSession::beside_module(
+      "wslimport.mex", reinterpret_cast<const void*>(&request_import), contract::kAgentName);
   if (!agent) return -1;
-  if (!check_file(agent->c_str())) {
-    str_print(err_msg, MAX_STRLEN, "File not found: %s", agent->c_str());
-    return -1;
-  }
   str_cpy(err_msg, "", MAX_STRLEN);
-  const limn::LinkResult started = agent_link.start({*agent, {"0", "1"}, "limn_pid"});
-  if (started.step == limn::LinkStep::kAgentMissing) {
-    str_print(err_msg, MAX_STRLEN, "File not found: %s", agent->c_str());
-    return -1;
-  }
-  return started.ok() ? 0 : report(started.error, step_call(started.step));
+  const limn::LinkResult started =
+      agent_link.start(limn::agent_command(*agent, contract::kAgentArguments, contract::kParentVariable));
+  return started.ok() ? 0 : link_failure(started);
 }
 
 // The whole exchange: start, request, reply lines until END.
@@ -134,11 +127,11 @@ int import_reply(const char* path, Reply& reply) {
   // The request and the empty line after it go in one write: an agent that
   // refuses the file answers and leaves at once, and a second write would
   // then find the pipe closed.
-  agent_link.send_line(std::string("REQUEST ") + path + "\n");
+  agent_link.send_line(std::string(contract::kRequestWord) + " " + path + "\n");
   // Whatever happened to the request, the agent's answer is read to its
   // end: an agent that has left has said all it had to say first.
   std::string line;
-  while (limn::read_line(agent_link.from_agent(), line, kReplyChars) != limn::LineRead::kEnd) {
+  while (agent_link.read_output_line(line, kReplyChars) != limn::LineRead::kEnd) {
     // Only the text before a NUL counts, as for any C string; a longer line
     // is taken cut to what the module reads.
     char word[21];
@@ -154,8 +147,9 @@ int import_reply(const char* path, Reply& reply) {
 
 // Removes a block the agent could not remove itself: a killed agent leaves
 // its name behind, made from the id of its only thread, the process id.
-void remove_left_block(pid_t agent) {
-  limn::SharedBlock::remove_left(limn::shared_block_name(static_cast<std::uint32_t>(agent)));
+template <typename Id>
+void remove_left_block(Id agent) {
+  limn::SharedBlock::remove_left(contract::data_block_name(static_cast<std::uint32_t>(agent)));
 }
 
 int open_data_block(const std::string& name, limn::SharedBlock& block) {
@@ -359,7 +353,7 @@ int request_import(const char* path, char** block_name, wsl_device** device, wsl
 }
 
 int finish(void) {
-  const pid_t agent = agent_link.pid();
+  const auto agent = agent_link.id();
   const limn::AgentStatus ended = agent_link.close(kLeaveGrace);
   // An agent that ended has no block any more unless it was killed (or the
   // host reaped it, status unknown); one still running keeps its own.

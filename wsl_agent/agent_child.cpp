@@ -9,6 +9,7 @@
 #include "limn/parent_link.h"
 #include "limn/thread_id.h"
 #include "trk.h"
+#include "wsl_grammar.h"
 
 namespace wslagent {
 
@@ -21,8 +22,8 @@ using Stream = std::unique_ptr<FILE, StreamCloser>;
 
 // The module waits for END whatever happened, so a failure still answers.
 void write_failure(FILE* output) {
-  std::fprintf(output, "ERROR %s\n", one_line(err_msg).c_str());
-  std::fprintf(output, "END \n");
+  std::fprintf(output, "%s %s\n", limn::link::wsl::kErrorWord, one_line(err_msg).c_str());
+  std::fprintf(output, "%s \n", limn::link::wsl::kEndWord);
   std::fflush(output);
 }
 
@@ -49,11 +50,13 @@ int handle_request(const std::string& line, FILE* output, ImportResult& result) 
     return -1;
   }
   const bool request =
-      std::ranges::equal(std::string_view(word), std::string_view("REQUEST"),
+      std::ranges::equal(std::string_view(word), std::string_view(limn::link::wsl::kRequestWord),
                          [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
   if (!request) return 0;
   char path[MAX_STRLEN + 1] = "";
-  if (line.size() > 8) str_cpy(path, line.c_str() + 8, MAX_STRLEN);
+  // The path starts after the word and one blank.
+  constexpr std::size_t kPathStart = sizeof limn::link::wsl::kRequestWord;
+  if (line.size() > kPathStart) str_cpy(path, line.c_str() + kPathStart, MAX_STRLEN);
   if (import_log_file(path, result) == 0) return write_reply(output, result) == 0 ? 0 : -1;
   write_failure(output);
   return -1;
@@ -62,7 +65,7 @@ int handle_request(const std::string& line, FILE* output, ImportResult& result) 
 int serve_request(int input_descriptor, int output_descriptor) {
   str_cpy(err_msg, "", MAX_STRLEN);
   pid_t parent = 0;
-  const limn::ParentLookup lookup = limn::parent_from_environment("limn_pid", parent);
+  const limn::ParentLookup lookup = limn::parent_from_environment(limn::link::wsl::kParentVariable, parent);
   if (lookup != limn::ParentLookup::kFound) {
     str_cpy(err_msg, limn::parent_lookup_text(lookup), MAX_STRLEN);
     return -1;

@@ -10,6 +10,7 @@
 #include "limn/thread_id.h"
 #include "record_export.h"
 #include "trk_log.h"
+#include "wsl_grammar.h"
 
 namespace wslagent {
 
@@ -54,7 +55,7 @@ LineRead read_request_line(FILE* input, std::string& line, std::size_t capacity)
 }
 
 void* create_data_block(std::string& name, std::uint32_t size, limn::SharedBlock& block) {
-  name = limn::shared_block_name(static_cast<std::uint32_t>(thread_id()));
+  name = limn::link::wsl::data_block_name(static_cast<std::uint32_t>(thread_id()));
   const int error = limn::SharedBlock::create(name, size, block);
   if (error != 0) {
     str_print(err_msg, MAX_STRLEN, "%sCreateFileMapping(%s) failed",
@@ -123,56 +124,63 @@ int import_log_file(const char* path, ImportResult& result) {
   return status;
 }
 
+namespace {
+
+namespace grammar = limn::link::wsl;
+
+// A field's value as the line carries it; notes go line by line instead.
+template <typename Record>
+std::string value_text(const Record& record, const grammar::Field& f) {
+  switch (f.kind) {
+    case grammar::Kind::kNumber:
+    case grammar::Kind::kCount: {
+      // Unsigned: a value of 2^31 or more keeps its digits instead of
+      // turning negative.
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%0*u", f.width, grammar::number_of(record, f));
+      return digits;
+    }
+    case grammar::Kind::kDouble: return double_hex(grammar::double_of(record, f));
+    case grammar::Kind::kText:
+    case grammar::Kind::kNote: break;
+  }
+  return one_line(grammar::text_of(record, f));
+}
+
+}  // namespace
+
 int write_reply(FILE* output, const ImportResult& result) {
   const wsl_device& d = *result.device;
-  const auto text_line = [output](int n, const char* text) {
-    std::fprintf(output, "DEVICE_INFO %02d %s\n", n, one_line(text).c_str());
+  const auto device_line = [output](const grammar::Field& f, const std::string& value) {
+    std::fprintf(output, "%s %0*d %s\n", grammar::kDeviceWord, grammar::kDeviceNumberDigits, f.number,
+                 value.c_str());
   };
-  const auto hex_line = [output](int n, double value) {
-    std::fprintf(output, "DEVICE_INFO %02d %s\n", n, double_hex(value).c_str());
-  };
-  // Unsigned fields are written unsigned: a value of 2^31 or more keeps its
-  // digits instead of turning negative.
-  text_line(0, d.device_id);
-  std::fprintf(output, "DEVICE_INFO %02d %010u\n", 1, d.serial_no);
-  std::fprintf(output, "DEVICE_INFO %02d %05d\n", 2, d.firmware_version);
-  hex_line(3, d.latitude);
-  hex_line(4, d.longitude);
-  hex_line(5, d.elevation);
-  text_line(6, d.device_name);
-  text_line(7, d.site_name);
-  text_line(8, d.logtype);
-  text_line(9, d.logname);
-  hex_line(10, d.start_time);
-  hex_line(11, d.stop_time);
-  std::fprintf(output, "DEVICE_INFO %02d %05d\n", 12, d.recorded_channels);
-  std::fprintf(output, "DEVICE_INFO %02d %010u\n", 13, d.interval);
-  std::fprintf(output, "DEVICE_INFO %02d %010u\n", 14, d.duration);
-  std::fprintf(output, "DEVICE_INFO %02d %05d\n", 15, d.avg_count);
-  std::fprintf(output, "DEVICE_INFO %02d %05d\n", 16, d.sample_interval);
-
-  // One line per comment line; a last piece without its line feed is cut
-  // off and not sent.
-  char comment[kCommentLen + 1];
-  str_cpy(comment, d.comment, kCommentLen);
-  char line[kCommentLen + 1];
-  for (char* rest = comment; (rest = get_line(rest, line)) != nullptr;) text_line(17, line);
+  for (const grammar::Field& f : grammar::kDeviceFields) {
+    if (f.kind != grammar::Kind::kNote) {
+      device_line(f, value_text(d, f));
+      continue;
+    }
+    // One line per note line; a last piece without its line feed is cut
+    // off and not sent.
+    char comment[kCommentLen + 1];
+    str_cpy(comment, grammar::text_of(d, f), kCommentLen);
+    char line[kCommentLen + 1];
+    for (char* rest = comment; (rest = get_line(rest, line)) != nullptr;) device_line(f, one_line(line));
+  }
 
   for (std::size_t u = 0; u < result.units.size(); ++u) {
-    const wsl_unit& unit = result.units[u];
-    const int n = static_cast<int>(u);
-    std::fprintf(output, "UNIT_INFO %1d %1d %1d\n", n, 0, unit.channel);
-    std::fprintf(output, "UNIT_INFO %1d %1d %s\n", n, 1, one_line(unit.parameter).c_str());
-    std::fprintf(output, "UNIT_INFO %1d %1d %s\n", n, 2, one_line(unit.text).c_str());
-    std::fprintf(output, "UNIT_INFO %1d %1d %s\n", n, 3, one_line(unit.description).c_str());
-    std::fprintf(output, "UNIT_INFO %1d %1d %s\n", n, 4, one_line(unit.sensor).c_str());
-    std::fprintf(output, "UNIT_INFO %1d %1d %010u\n", n, 5, unit.serial_no);
+    for (const grammar::Field& f : grammar::kUnitFields) {
+      std::fprintf(output, "%s %0*d %0*d %s\n", grammar::kUnitWord, grammar::kUnitNumberDigits,
+                   static_cast<int>(u), grammar::kUnitNumberDigits, f.number,
+                   value_text(result.units[u], f).c_str());
+    }
   }
 
   const unsigned columns = d.recorded_channels;
   const std::uint32_t rows = columns == 0 ? 0 : result.size / columns / 8;
-  std::fprintf(output, "DATA %010d %s\n", static_cast<int>(rows), result.block_name.c_str());
-  std::fprintf(output, "END \n");
+  std::fprintf(output, "%s %0*d %s\n", grammar::kDataWord, grammar::kRowDigits, static_cast<int>(rows),
+               result.block_name.c_str());
+  std::fprintf(output, "%s \n", grammar::kEndWord);
   return std::fflush(output) == 0 && !std::ferror(output) ? 0 : -1;
 }
 

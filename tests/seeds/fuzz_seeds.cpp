@@ -1,6 +1,6 @@
 // Writes the seed corpus of every fuzz target:
 //   fuzz_seeds <folder>   makes <folder>/<area>/corpus/<target>/<seed>
-// Each target folder is emptied first, so `fuzz_seeds fuzz` from the source
+// Each target folder is emptied first, so `fuzz_seeds .` from the source
 // root regenerates the committed corpora in place.
 #include <cstdio>
 #include <exception>

@@ -18,7 +18,7 @@ std::vector<Corpus> IdcCorpora() {
   config.mask = 0x3F;
   Recording old_layout;
   old_layout.newer = false;
-  return {{"idc",
+  return {{"fuzz/idc",
            "idc",
            {
                {"sample.idc", sample_file(8)},

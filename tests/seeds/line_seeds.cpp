@@ -50,7 +50,7 @@ std::string GrowingLines() {
 Corpus RecordReader() {
   const Ops back_and_forth = Ops().Add(kNext, 20).Add(kPrev, 25).Add(kNext, 10).Add(kReadEnd).Add(kPrev, 20);
   return {
-      "recordbuf",
+      "fuzz/recordbuf",
       "recordbuf",
       {
           {"empty", NavigationInput(Ops().Add(kNext).Add(kPrev).Add(kReadEnd).Add(kPrev).Add(kNext), 0, "")},
@@ -75,7 +75,7 @@ Corpus RecordReader() {
 }
 
 Corpus RequestLines() {
-  return {"strscan",
+  return {"fuzz/strscan",
           "strscan",
           {
               {"request", TextBytes("REQUEST 20140310 120030 0x1F\n")},

@@ -10,11 +10,11 @@
 namespace fuzz_seeds {
 
 std::vector<Corpus> ProxyCorpora() {
-  Corpus answers{"proxy", "answer", {}};
+  Corpus answers{"links/probe/fuzz", "answer", {}};
   for (const auto& c : proxy_cases::kAnswerCases) answers.seeds.push_back({c.name, TextBytes(c.result)});
   answers.seeds.push_back({"long_host", TextBytes("PROXY " + std::string(600, 'h') + ":3128")});
 
-  Corpus leases{"proxy", "lease", {}};
+  Corpus leases{"fuzz/proxy", "lease", {}};
   for (const auto& c : lease_cases::kDhclientCases) {
     leases.seeds.push_back({std::string("dhclient_") + c.name, TextBytes(lease_cases::dhclient_text(c))});
   }

@@ -1,7 +1,8 @@
 // Seed corpora of the fuzz targets, made from explicit values by the test
-// writers. Target T of area A keeps its seeds in fuzz/A/corpus/T/, one file
-// per seed; fuzz_seeds writes them all, and a test checks that the committed
-// files are exactly what it writes.
+// writers. Target T of folder F keeps its seeds in F/corpus/T/ (F is
+// fuzz/<area> or links/<link>/fuzz), one file per seed; fuzz_seeds writes
+// them all, and a test checks that the committed files are exactly what it
+// writes.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@ struct Seed {
 };
 
 struct Corpus {
-  std::string area;    // folder under fuzz/
+  std::string area;    // folder of the target, from the source root
   std::string target;  // the fuzz source's name without "_fuzz.cpp"
   std::vector<Seed> seeds;
 };

@@ -17,7 +17,7 @@ std::string Downloads(int count, const std::string& prefix) {
 
 Corpus CommandLines() {
   return {
-      "transfer",
+      "links/transfer/fuzz",
       "command",
       {
           {"options_then_download",
@@ -44,7 +44,7 @@ Corpus CommandLines() {
 // Replies as the module reads them: the agent's shapes, stray output that
 // carries the mark, and the malformed ones.
 Corpus ReplyLines() {
-  return {"shuttle",
+  return {"links/transfer/fuzz",
           "reply",
           {
               {"running", TextBytes("REPLY 4 37 up/downloading")},

@@ -72,7 +72,7 @@ Corpus LogFileSources(const Bytes& configuration, const Bytes& notes, const Byte
   lf_no_data.line_end = "\n";
   lf_no_data.bytes_per_line = 7;
   lf_no_data.data.clear();
-  return {"wsl",
+  return {"fuzz/wsl",
           "logfile_source",
           {{"binary_full", BinaryFile(binary)},
            {"binary_bare", BinaryFile(bare)},
@@ -83,7 +83,7 @@ Corpus LogFileSources(const Bytes& configuration, const Bytes& notes, const Byte
 Corpus DataSections(const Bytes& two_channels) {
   DataFields wide = LoggerData(1, 3);
   wide.record_size = 22;
-  return {"wsl",
+  return {"fuzz/wsl",
           "data_section",
           {{"two_channels", two_channels},
            {"no_channels", DataSection(LoggerData(0, 2))},
@@ -92,7 +92,7 @@ Corpus DataSections(const Bytes& two_channels) {
 }
 
 Corpus Notes(const Bytes& every_note) {
-  Corpus corpus{"wsl", "note", {{"every_note", every_note}}};
+  Corpus corpus{"fuzz/wsl", "note", {{"every_note", every_note}}};
   const std::vector<Bytes> each = EveryNote();
   for (std::size_t i = 0; i < each.size(); ++i)
     corpus.seeds.push_back({"note_" + std::to_string(i), each[i]});
@@ -136,7 +136,7 @@ Corpus Configurations() {
   };
   ConfigurationFields tag_version_2 = tagged;
   tag_version_2.tag_version = 2;
-  return {"wsl",
+  return {"fuzz/wsl",
           "configuration",
           {
               {"linear", ConfigurationSection(of_type(1, LinearScheduleBytes(3600, 60)))},

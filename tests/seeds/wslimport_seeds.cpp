@@ -28,7 +28,7 @@ std::vector<Corpus> WslImportCorpora() {
   LogCase averaged{Schedules()[3]};
   LogCase eight{Schedules()[1]};
   eight.channels.assign(8, ThreeChannels()[0]);
-  return {{"wslimport",
+  return {{"links/wsl/fuzz",
            "reply",
            {
                {"linear", TextBytes(reply_of(full))},

@@ -10,7 +10,7 @@ namespace {
 namespace w = wsl::testing;
 
 Corpus StringOverrides() {
-  return {"wsltext",
+  return {"fuzz/wsltext",
           "string_override",
           {
               {"plain", TextBytes("10187\tRemark\n10190\tReset\n")},
@@ -51,7 +51,7 @@ Bytes Utf16WithBom(std::string_view ascii) {
 
 Corpus Registries() {
   const std::string all = AllSettings();
-  return {"wsltext",
+  return {"fuzz/wsltext",
           "registry",
           {
               {"utf8_all_settings", TextBytes(all)},
@@ -104,7 +104,7 @@ Bytes KindInput(std::uint8_t kind, const Bytes& payload, std::uint8_t bits = 0) 
 Corpus RenderNotes() {
   const wsl::LogTime adjusted{1372941296, 0x8000};  // 2013-07-04 12:34:56.5 UTC
   const Bytes value = w::SerialValuePayload(123, 0.65f);
-  Corpus corpus{"wsltext",
+  Corpus corpus{"fuzz/wsltext",
                 "render_note",
                 {
                     {"c0_text", ClassInput(0, w::TextPayload(u"Level reference set"))},

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "shuttle_request.h"
+#include "transfer_link.h"
 
 namespace {
 
