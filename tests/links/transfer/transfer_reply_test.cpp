@@ -37,7 +37,9 @@ TEST(TransferReply, WrittenThenRead) {
   };
   for (const ReplyCase& c : cases) {
     const std::string line = reply_line(c.status, c.progress, c.message, c.max_chars);
-    if (c.line != nullptr) EXPECT_EQ(line, c.line) << c.name;
+    if (c.line != nullptr) {
+      EXPECT_EQ(line, c.line) << c.name;
+    }
     EXPECT_LE(line.size(), c.max_chars) << c.name;
     char message[1021];
     int progress = -1;
