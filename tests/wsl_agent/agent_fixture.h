@@ -330,8 +330,9 @@ inline std::vector<std::string> ReplyLines(const LogCase& s) {
       s.log_name != defaults.log_name)
     throw std::logic_error("ReplyLines has the lines of the default device values only");
   // DEVICE_INFO 12: the channels and the time column.
-  const char* const columns[] = {"00001", "00002", "00003", "00004"};
-  if (s.channels.size() >= std::size(columns)) throw std::logic_error("ReplyLines has up to three channels");
+  const char* const columns[] = {"00001", "00002", "00003", "00004", "00005",
+                                 "00006", "00007", "00008", "00009"};
+  if (s.channels.size() >= std::size(columns)) throw std::logic_error("ReplyLines has up to eight channels");
   std::vector<std::string> l;
   l.push_back(std::string("DEVICE_INFO 00 ") + s.model);
   l.push_back("DEVICE_INFO 01 2147483650");
