@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "../wsl/wsl_test_files.h"
+#include "logfile/wsl_test_files.h"
 #include "agent_fixture.h"
 #include "agent_import.h"
 #include "files.h"
