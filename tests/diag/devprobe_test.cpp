@@ -8,16 +8,17 @@
 #include <string>
 
 #include "http_servers.h"
-#include "program_run.h"
+#include "logon_domain.h"
+#include "program.h"
 #include "temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using diag_test::command_output;
-using diag_test::logon_domain;
-using diag_test::run_program;
-using diag_test::trimmed;
+using limn::test::command_output;
+using limn::test::logon_domain;
+using limn::test::run_program;
+using limn::test::trimmed;
 
 class DevProbe : public ::testing::Test {
  protected:
@@ -25,12 +26,12 @@ class DevProbe : public ::testing::Test {
     fs::create_directories(folder_.path() / "config");
     fs::create_directories(folder_.path() / "tmp");
   }
-  diag_test::Result probe(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
+  limn::test::Run probe(const std::vector<std::string>& args, std::vector<std::string> env = {}) {
     std::vector<std::string> argv = {LIMN_DEVPROBE32};
     argv.insert(argv.end(), args.begin(), args.end());
     env.push_back("XDG_CONFIG_HOME=" + config());
     env.push_back("TMPDIR=" + (folder_.path() / "tmp").string());
-    return run_program(argv, env);
+    return run_program({.args = argv, .env = env});
   }
   std::string config() const { return (folder_.path() / "config").string(); }
   limn_test::TempFolder folder_{"limn-devprobe"};
@@ -70,7 +71,7 @@ TEST_F(DevProbe, PrintsFoldersSidsAndThePagesStatusAndSize) {
     ASSERT_NE(found, std::string::npos) << "missing in order: " << line << "\n" << r.output;
     at = found + line.size();
   }
-  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(fs::exists(config() + "/Limnotrace/limnotrace.log"));
 }
 
@@ -81,7 +82,7 @@ TEST_F(DevProbe, AMissingPageIsItsStatusAndAFailure) {
   ASSERT_TRUE(nginx.running()) << nginx.error_log();
   const auto r = probe({"http://127.0.0.1:" + std::to_string(nginx.port()) + "/missing.html"});
   EXPECT_NE(r.output.find("HTTP status 404, "), std::string::npos) << r.output;
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.exit_code, 1);
 }
 
 TEST_F(DevProbe, ARefusedConnectionPrintsLibcurlsTextAndFails) {
@@ -93,7 +94,7 @@ TEST_F(DevProbe, ARefusedConnectionPrintsLibcurlsTextAndFails) {
       std::string::npos)
       << r.output;
   EXPECT_EQ(r.output.find("HTTP status"), std::string::npos) << r.output;
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.exit_code, 1);
 }
 
 TEST_F(DevProbe, WithoutAUrlItFetchesTheBuildsTestPage) {
@@ -102,22 +103,22 @@ TEST_F(DevProbe, WithoutAUrlItFetchesTheBuildsTestPage) {
   const auto r = probe({}, {"http_proxy=" + proxy, "https_proxy=" + proxy, "no_proxy="});
   EXPECT_NE(r.output.find(std::string("Fetching ") + LIMN_TEST_URL + "\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("libcurl error 7: "), std::string::npos) << r.output;
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.exit_code, 1);
 }
 
 TEST_F(DevProbe, OtherSchemesAndExtraArgumentsAreRefused) {
   const auto scheme = probe({"file:///etc/passwd"});
   EXPECT_NE(scheme.output.find("libcurl error 1: Unsupported protocol"), std::string::npos) << scheme.output;
-  EXPECT_EQ(scheme.status, 1);
+  EXPECT_EQ(scheme.exit_code, 1);
   // A line break inside the URL would end the request line early: refused.
   const auto broken = probe({"http://127.0.0.1/page\r\nX-Injected: 1"});
   EXPECT_NE(broken.output.find("libcurl error 3: URL using bad/illegal format or missing URL"),
             std::string::npos)
       << broken.output;
-  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.exit_code, 1);
   const auto extra = probe({"http://127.0.0.1/", "more"});
   EXPECT_NE(extra.output.find("usage: devprobe32 [url]"), std::string::npos) << extra.output;
-  EXPECT_EQ(extra.status, 2);
+  EXPECT_EQ(extra.exit_code, 2);
 }
 
 }  // namespace

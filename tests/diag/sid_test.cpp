@@ -8,14 +8,15 @@
 #include <memory>
 #include <string>
 
-#include "program_run.h"
+#include "logon_domain.h"
+#include "program.h"
 #include "trk.h"
 
 namespace {
 
-using diag_test::command_output;
-using diag_test::logon_domain;
-using diag_test::trimmed;
+using limn::test::command_output;
+using limn::test::logon_domain;
+using limn::test::trimmed;
 
 struct SidDeleter {
   void operator()(trk_sid* sid) const { free_sid(sid); }

@@ -97,13 +97,15 @@ function run_cases(port, www, local, log_file)
   expect_eq(shuttle('clear', 'levels.bin'), int32(3), 'the last slot in use released');
   [status, progress, msg] = shuttle('download', 'late.bin');
   expect_each({status, progress, msg}, missing_host, 'late.bin kept until an option');
-  pause(0.2);
-  expect_eq(exist(fullfile(local, 'levels.bin'), 'file'), 0, 'nothing downloaded again');
   set_http_options(port, '/', local);
   [status, progress, msg] = shuttle('download', 'late.bin');
   expect_eq(any(status == [0 4]), true, ['late.bin started afresh: ' msg]);
   [status, progress, msg] = shuttle_wait_done('late.bin');
   expect_each({status, progress, msg}, {int32(3), int32(100), ''}, 'late.bin downloaded');
+  % A download of levels.bin asked for before late.bin, from the same
+  % server, would have ended by now, or still hold its temporary file.
+  expect_eq(exist(fullfile(local, 'levels.bin'), 'file'), 0, 'nothing downloaded again');
+  expect_eq(numel(glob(fullfile(local, '*.tmp'))), 0, 'nothing downloading again');
   expect_eq(read_bytes(fullfile(local, 'late.bin')), data(1:1000), 'late.bin bytes');
   expect_eq(shuttle('clear', 'late.bin'), int32(3), 'late.bin cleared');
 

@@ -78,8 +78,6 @@ function test_shuttle_transfers()
   unlink(fullfile(dst, 'levels.bin'));
   [status, progress, msg] = shuttle('DOWNLOAD', 'LEVELS.bin');
   expect_each({status, progress}, {int32(3), int32(100)}, 'known name: a status query');
-  pause(0.2);
-  expect_eq(exist(fullfile(dst, 'levels.bin'), 'file'), 0, 'no second transfer');
 
   % CLEAR twice: the transfer's final state, then the same values again.
   [status, progress, msg] = shuttle('clear', 'levels.bin');
@@ -98,6 +96,10 @@ function test_shuttle_transfers()
   [status, progress, msg] = shuttle_wait_done('up.bin');
   expect_each({status, progress, msg}, {int32(3), int32(100), ''}, 'upload finished');
   expect_eq(read_bytes(fullfile(src, 'up.bin')), up, 'uploaded bytes');
+  % A transfer the status query had started would have ended before this
+  % later one, asked for after it, or still hold its temporary file.
+  expect_eq(exist(fullfile(dst, 'levels.bin'), 'file'), 0, 'no second transfer');
+  expect_eq(numel(glob(fullfile(dst, '*.tmp'))), 0, 'no second transfer running');
   [status, progress, msg] = shuttle('clear', 'up.bin');
   expect_each({status, progress}, {int32(3), int32(100)}, 'upload cleared');
 
@@ -127,10 +129,11 @@ function test_shuttle_transfers()
   % where no stop flag reaches it. The agent still leaves.
   leased = fullfile(src, 'slow.bin');
   write_bytes(leased, uint8(1:200));
-  holder = start_lease_holder(root, leased);
+  [holder, broken] = start_lease_holder(root, leased);
   set_file_options(src, dst);
   expect_eq(shuttle('download', 'slow.bin'), int32(4), 'slow download runs');
-  pause(0.3);
+  % The holder hears of the agent's open: the transfer waits in it.
+  wait_for_file(broken, 10);
   [status, progress, msg] = shuttle('progress', 'slow.bin');
   expect_eq(status, int32(4), 'still running');
   [status, msg] = shuttle('finished', 'now');
@@ -174,16 +177,20 @@ end
 % Holds a write lease on `file` (an open for reading waits until it is
 % given up, or for the system's lease-break time, 45 s by default) until the
 % returned object goes; a process group of its own, stopped as a whole.
-function w = start_lease_holder(root, file)
+% `broken` appears when an open has asked for the lease (the kernel's
+% SIGIO), without giving it up.
+function [w, broken] = start_lease_holder(root, file)
   script = fullfile(root, 'lease.pl');
   marker = fullfile(root, 'leased');
+  broken = fullfile(root, 'lease-asked');
   fid = fopen(script, 'w');
-  fputs(fid, ['use Fcntl; $SIG{IO} = ''IGNORE''; open(my $f, ''>>'', $ARGV[0]) or die; ' ...
+  fputs(fid, ['use Fcntl; $SIG{IO} = sub { open(my $b, ''>'', $ARGV[2]); close($b); }; ' ...
+              'open(my $f, ''>>'', $ARGV[0]) or die; ' ...
               'fcntl($f, 1024, F_WRLCK) or die "lease: $!"; open(my $m, ''>'', $ARGV[1]) or die; ' ...
-              'close($m); sleep 120;']);  % 1024: F_SETLEASE
+              'close($m); my $end = time + 120; sleep 1 while time < $end;']);  % 1024: F_SETLEASE
   fclose(fid);
-  [~, group] = system(sprintf('setsid perl "%s" "%s" "%s" </dev/null >/dev/null 2>&1 & echo $!', ...
-                              script, file, marker));
+  [~, group] = system(sprintf('setsid perl "%s" "%s" "%s" "%s" </dev/null >/dev/null 2>&1 & echo $!', ...
+                              script, file, marker, broken));
   w = onCleanup(@() system(sprintf('kill -- -%d 2>/dev/null', str2double(group))));
   for i = 1:1000
     if exist(marker, 'file')

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "command_output.h"
+#include "program.h"
 #include "test_accounts.h"
 
 #include <unistd.h>
@@ -19,8 +19,8 @@
 
 namespace {
 
-using limn_test::command_output;
-using limn_test::words;
+using limn::test::command_output;
+using limn::test::words;
 
 TEST(Accounts, RootByNameAndById) {
   const auto by_name = limn::find_user("root");

@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "deadline.h"
+#include "scoped_env.h"
 #include "temp_folder.h"
 
 namespace {
@@ -155,7 +156,7 @@ TEST(ChildLink, PlainLinesIncludeStrayOnes) {
 TEST(ChildLink, ParentVariableOnlyInTheChild) {
   const std::string own = std::to_string(::getpid());
   ASSERT_EQ(std::getenv("parent"), nullptr);
-  ASSERT_EQ(::setenv("limn_pid", "999", 1), 0);
+  const limn::test::ScopedEnv host_value("limn_pid", "999");
   const struct {
     const char* variable;
     const char* seen_parent;
@@ -183,7 +184,6 @@ TEST(ChildLink, ParentVariableOnlyInTheChild) {
   }
   EXPECT_EQ(std::getenv("parent"), nullptr);
   EXPECT_STREQ(std::getenv("limn_pid"), "999");
-  ::unsetenv("limn_pid");
 }
 
 // How an agent ended, as the liveness check reports it. An exit status of 0

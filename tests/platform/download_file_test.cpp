@@ -13,6 +13,7 @@
 #include <iterator>
 #include <string>
 
+#include "files.h"
 #include "temp_folder.h"
 
 namespace {
@@ -44,8 +45,7 @@ TEST(DownloadFile, NamelessUntilNamedThenHoldsTheBytes) {
   EXPECT_EQ(fs::path(name).extension(), ".tmp");
   EXPECT_EQ(entries(folder.path()), 1u);
   EXPECT_EQ(fs::status(name).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  std::ifstream in(name);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "levels");
+  EXPECT_EQ(limn::test::read_bytes(name), "levels");
 }
 
 TEST(DownloadFile, AProcessKilledBeforeNamingLeavesNothing) {

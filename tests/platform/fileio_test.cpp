@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "deadline.h"
+#include "temp_folder.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -27,24 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "limn-fileio-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string file(const char* name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
+using TempDir = limn_test::TempFolder;
 
 struct Outcome {
   bool opened = false;
@@ -72,7 +56,7 @@ std::optional<Outcome> open_with_deadline(const std::string& path) {
 }
 
 std::string write_file(const TempDir& dir, const char* name, const std::string& bytes) {
-  const std::string p = dir.file(name);
+  const std::string p = dir.File(name);
   std::ofstream(p, std::ios::binary) << bytes;
   return p;
 }
@@ -80,24 +64,24 @@ std::string write_file(const TempDir& dir, const char* name, const std::string& 
 std::string regular(const TempDir& dir) { return write_file(dir, "data.bin", "hello\nworld"); }
 std::string empty(const TempDir& dir) { return write_file(dir, "empty.bin", ""); }
 std::string folder(const TempDir& dir) {
-  fs::create_directory(dir.file("folder"));
-  return dir.file("folder");
+  fs::create_directory(dir.File("folder"));
+  return dir.File("folder");
 }
 std::string fifo(const TempDir& dir) {
-  if (::mkfifo(dir.file("fifo").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
-  return dir.file("fifo");
+  if (::mkfifo(dir.File("fifo").c_str(), 0600) != 0) throw std::runtime_error("mkfifo");
+  return dir.File("fifo");
 }
 std::string link_to_regular(const TempDir& dir) {
-  fs::create_symlink(regular(dir), dir.file("link"));
-  return dir.file("link");
+  fs::create_symlink(regular(dir), dir.File("link"));
+  return dir.File("link");
 }
 std::string link_to_fifo(const TempDir& dir) {
-  fs::create_symlink(fifo(dir), dir.file("link"));
-  return dir.file("link");
+  fs::create_symlink(fifo(dir), dir.File("link"));
+  return dir.File("link");
 }
 std::string dev_zero(const TempDir&) { return "/dev/zero"; }
 std::string dev_urandom(const TempDir&) { return "/dev/urandom"; }
-std::string missing(const TempDir& dir) { return dir.file("no such file"); }
+std::string missing(const TempDir& dir) { return dir.File("no such file"); }
 
 struct OpenCase {
   const char* name;
@@ -137,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OpenRegular, SocketGivesWhatOpeningItGives) {
   TempDir dir;
-  const std::string path = dir.file("sock");
+  const std::string path = dir.File("sock");
   limn::UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "limn/child_link.h"
 #include "limn/parent_link.h"
 #include "limn/thread_id.h"
+#include "scoped_env.h"
 
 namespace {
 
@@ -161,8 +163,8 @@ TEST(AgentPath, BesideTheModule) {
 
 class ParentVariable : public ::testing::Test {
  protected:
-  void TearDown() override { ::unsetenv(kName); }
   static constexpr const char* kName = "limn_test_parent";
+  limn::test::ScopedEnv variable_{kName, std::nullopt};
 };
 
 TEST_F(ParentVariable, LookupTable) {
@@ -183,11 +185,7 @@ TEST_F(ParentVariable, LookupTable) {
       {own_parent.c_str(), limn::ParentLookup::kFound, ""},
   };
   for (const auto& c : cases) {
-    if (c.value == nullptr) {
-      ::unsetenv(kName);
-    } else {
-      ::setenv(kName, c.value, 1);
-    }
+    variable_.set(c.value ? std::optional<std::string>(c.value) : std::nullopt);
     pid_t parent = 0;
     const limn::ParentLookup lookup = limn::parent_from_environment(kName, parent);
     EXPECT_EQ(lookup, c.lookup) << (c.value ? c.value : "(unset)");
@@ -197,7 +195,7 @@ TEST_F(ParentVariable, LookupTable) {
     }
   }
   // As "%d" reads it: blanks first, anything after the digits ignored.
-  ::setenv(kName, (" \t" + own_parent + "x1").c_str(), 1);
+  variable_.set(" \t" + own_parent + "x1");
   pid_t parent = 0;
   EXPECT_EQ(limn::parent_from_environment(kName, parent), limn::ParentLookup::kFound);
   EXPECT_EQ(parent, ::getppid());

@@ -17,7 +17,8 @@
 #include <sstream>
 #include <string>
 
-#include "command_output.h"
+#include "program.h"
+#include "scoped_env.h"
 #include "lease_cases.h"
 #include "temp_folder.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 using limn::AddressFamily;
 
-using limn_test::command_output;
+using limn::test::command_output;
 
 void write_text(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -285,9 +286,9 @@ TEST(NetAdapters, CurrentLeasesNewestFirst) {
 }
 
 TEST(NetAdapters, LeaseFolderFromTheEnvironment) {
-  ASSERT_EQ(::setenv("LIMN_LEASE_DIR", "/limn/leases", 1), 0);
+  limn::test::ScopedEnv lease_dir("LIMN_LEASE_DIR", "/limn/leases");
   EXPECT_EQ(limn::default_lease_folders(), std::vector<std::string>{"/limn/leases"});
-  ASSERT_EQ(::unsetenv("LIMN_LEASE_DIR"), 0);
+  lease_dir.set(std::nullopt);
   EXPECT_EQ(limn::default_lease_folders().size(), 4u);
 }
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "command_output.h"
+#include "program.h"
 #include "deadline.h"
 #include "temp_folder.h"
 
@@ -28,7 +28,7 @@ using limn::acl::Tag;
 constexpr unsigned R = limn::acl::kRead, W = limn::acl::kWrite, X = limn::acl::kExecute;
 constexpr limn::AccountId kNobody = 65534;
 
-using limn_test::command_output;
+using limn::test::command_output;
 
 std::string getfacl(const std::string& path, const char* options = "-cpn") {
   return command_output(std::string("getfacl ") + options + " '" + path + "' 2>/dev/null");

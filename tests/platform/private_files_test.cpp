@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "command_output.h"
+#include "files.h"
+#include "program.h"
+#include "scoped_env.h"
 #include "temp_folder.h"
 #include "test_accounts.h"
 
@@ -27,7 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using limn_test::command_output;
+using limn::test::command_output;
 
 class PrivateFiles : public ::testing::Test {
  protected:
@@ -39,15 +41,7 @@ class PrivateFiles : public ::testing::Test {
     uid_ = pw->pw_uid;
     gid_ = pw->pw_gid;
     ASSERT_EQ(chmod(folder_.path().c_str(), 0755), 0);
-    const char* tmpdir = std::getenv("TMPDIR");
-    if (tmpdir) saved_tmpdir_ = tmpdir;
-    setenv("TMPDIR", (folder_.path().string() + "/").c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved_tmpdir_)
-      setenv("TMPDIR", saved_tmpdir_->c_str(), 1);
-    else
-      unsetenv("TMPDIR");
+    tmpdir_.emplace("TMPDIR", folder_.path().string() + "/");
   }
 
  public:
@@ -61,7 +55,7 @@ class PrivateFiles : public ::testing::Test {
   std::string other_;
   uid_t uid_ = 0;
   gid_t gid_ = 0;
-  std::optional<std::string> saved_tmpdir_;
+  std::optional<limn::test::ScopedEnv> tmpdir_;
 };
 
 TEST_F(PrivateFiles, ThePrivateFolderIsMadeOrTakenOnlyWhenItIsTheUsers) {
@@ -148,9 +142,7 @@ TEST_F(PrivateFiles, OpenOwnFollowsNoFinalLinkAndTakesOnlyTheUsersFiles) {
   struct stat st {};
   ASSERT_EQ(stat(fresh.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  std::ifstream in(victim);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "victim\n");  // appending opens never truncate
+  EXPECT_EQ(limn::test::read_bytes(victim), "victim\n");  // appending opens never truncate
 }
 
 TEST_F(PrivateFiles, AnAclObjectFollowsOnlyALinkOfItsTargetsOwner) {

@@ -3,16 +3,13 @@
 // probe's command line.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include "limn/shared_library.h"
+#include "program.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -94,13 +91,9 @@ struct ProbeRun {
 };
 
 ProbeRun run(const std::string& command) {
-  ProbeRun r;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  std::array<char, 4096> chunk{};
-  while (std::size_t n = std::fread(chunk.data(), 1, chunk.size(), pipe.get())) r.out.append(chunk.data(), n);
-  const int raw = ::pclose(pipe.release());
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
+  const limn::test::Run r = limn::test::run_program(
+      {.args = {"/bin/sh", "-c", command}, .errors = limn::test::Launch::Errors::kInherit});
+  return {r.exit_code, r.output};
 }
 
 TEST(Probe, OtherArgumentCountsDoNothingAndABadDescriptorEndsWithOne) {
@@ -113,14 +106,13 @@ TEST(Probe, OtherArgumentCountsDoNothingAndABadDescriptorEndsWithOne) {
 }
 
 TEST(Probe, WithoutItsModuleItSaysWhy) {
-  char dir[] = "/tmp/limn-probe-XXXXXX";
-  ASSERT_NE(::mkdtemp(dir), nullptr);
-  const std::string copy = std::string(dir) + "/proxyfind32";
+  const limn_test::TempFolder folder{"limn-probe"};
+  const std::string dir = folder.path().string();
+  const std::string copy = dir + "/proxyfind32";
   ASSERT_EQ(run("cp " + kProbe + " " + copy).status, 0);
   ProbeRun r = run(copy + " 1 </dev/null");
-  run(std::string("rm -rf ") + dir);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.substr(0, 1 + 14 + std::strlen(dir)), "\nCannot load " + std::string(dir) + "/p") << r.out;
+  EXPECT_EQ(r.out.substr(0, 1 + 14 + dir.size()), "\nCannot load " + dir + "/p") << r.out;
 }
 
 }  // namespace

@@ -12,16 +12,16 @@
 #include <sstream>
 #include <string>
 
-#include "command_output.h"
+#include "program.h"
 #include "proxyfind.h"
 
 namespace {
 
-using limn_test::command_output;
+using limn::test::command_output;
 
 // The words in any order.
 std::multiset<std::string> words(const std::string& text) {
-  const std::vector<std::string> list = limn_test::words(text);
+  const std::vector<std::string> list = limn::test::words(text);
   return {list.begin(), list.end()};
 }
 

@@ -9,6 +9,7 @@
 #include "limn/name_lookup.h"
 #include "pac_callbacks.h"
 #include "pac_engine.h"
+#include "scoped_env.h"
 
 namespace {
 
@@ -65,25 +66,9 @@ struct Case {
 };
 
 class PacHelpers : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* old = std::getenv("TZ");
-    had_tz_ = old != nullptr;
-    if (had_tz_) old_tz_ = old;
-    // Two hours east of UTC all year: local 16:30:45.
-    setenv("TZ", "XXX-2", 1);
-  }
-  void TearDown() override {
-    if (had_tz_) {
-      setenv("TZ", old_tz_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-  }
-
  private:
-  bool had_tz_ = false;
-  std::string old_tz_;
+  // Two hours east of UTC all year: local 16:30:45.
+  limn::test::ScopedEnv zone_{"TZ", "XXX-2"};
 };
 
 TEST_F(PacHelpers, GiveTheStandardResults) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "agent_link.h"
+#include "files.h"
 #include "limn/shared_block.h"
 #include "limn/thread_id.h"
 #include "shuttle_request.h"
@@ -36,8 +37,7 @@ bool block_exists() {
 // The process state letter from /proc ('Z' for an ended, unreaped child);
 // 0 when the process is gone.
 char process_state(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::string text = limn::test::read_bytes("/proc/" + std::to_string(pid) + "/stat");
   const auto close = text.rfind(')');
   return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
 }

@@ -24,8 +24,10 @@
 #include <gtest/gtest.h>
 
 #include "deadline.h"
+#include "files.h"
 #include "limn/child_link.h"
 #include "limn/shared_block.h"
+#include "scoped_env.h"
 #include "temp_folder.h"
 #include "transfer_vocab.h"
 
@@ -38,14 +40,8 @@ namespace fs = std::filesystem;
 constexpr auto kDeadline = std::chrono::seconds(90);
 constexpr std::size_t kReplyCapacity = 1019;
 
-inline std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void write_all(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using limn::test::read_bytes;
+using limn::test::write_bytes;
 
 // Bytes that differ from one offset to the next, so a shifted or cut copy
 // never compares equal.
@@ -80,9 +76,7 @@ inline std::string block_name() { return limn::shared_block_name(static_cast<std
 class Agent {
  public:
   Agent() {
-    // The agent's log lands in the folder (its environment is this one's).
     fs::create_directories(folder.path() / "config");
-    ::setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
     if (limn::SharedBlock::create(block_name(), sizeof(request_table), block) != 0)
       throw std::runtime_error("cannot create the request table");
     table = static_cast<request_table*>(block.data());
@@ -152,9 +146,11 @@ class Agent {
     return text;
   }
 
-  std::string Log() const { return read_all(folder.path() / "config" / "Limnotrace" / "limnotrace.log"); }
+  std::string Log() const { return read_bytes(folder.path() / "config" / "Limnotrace" / "limnotrace.log"); }
 
   limn_test::TempFolder folder{"limn-shuttle"};
+  // The agent's log lands in the folder (its environment is this one's).
+  limn::test::ScopedEnv config_env{"XDG_CONFIG_HOME", folder.File("config")};
   limn::SharedBlock block;
   request_table* table = nullptr;
   limn::ChildLink link;

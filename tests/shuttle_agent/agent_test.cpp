@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -152,7 +151,7 @@ TEST(Shuttle64, FileDownloadAndUploadArriveWholeWithTheSourceTime) {
   fs::create_directories(dst);
   fs::create_directories(up);
   const std::string bytes = pattern(3 * 1024 * 1024 + 17);
-  write_all(src / "data file.bin", bytes);
+  write_bytes(src / "data file.bin", bytes);
   set_mtime(src / "data file.bin", kSourceTime);
 
   agent.FileOptions(src.string(), dst.string());
@@ -161,7 +160,7 @@ TEST(Shuttle64, FileDownloadAndUploadArriveWholeWithTheSourceTime) {
   ASSERT_GE(i, 0);
   ASSERT_EQ(agent.WaitEnded("data file.bin"), kFinished) << agent.Message(i);
   EXPECT_EQ(load_progress(agent.Slot(i)), 100);
-  EXPECT_EQ(read_all(dst / "data file.bin"), bytes);
+  EXPECT_EQ(read_bytes(dst / "data file.bin"), bytes);
   EXPECT_EQ(mtime_of(dst / "data file.bin"), kSourceTime);
   EXPECT_EQ(mode_of(dst / "data file.bin"), new_file_mode());
   EXPECT_TRUE(leftovers(dst).empty());
@@ -179,7 +178,7 @@ TEST(Shuttle64, FileDownloadAndUploadArriveWholeWithTheSourceTime) {
   ASSERT_GE(u, 0);
   ASSERT_EQ(agent.WaitEnded("data file.bin"), kFinished) << agent.Message(u);
   EXPECT_EQ(load_progress(agent.Slot(u)), 100);
-  EXPECT_EQ(read_all(up / "data file.bin"), bytes);
+  EXPECT_EQ(read_bytes(up / "data file.bin"), bytes);
 }
 
 // Thirty-two transfers run at once; the thirty-third finds no slot.
@@ -191,7 +190,7 @@ TEST(Shuttle64, ThirtyTwoTransfersAtOnceAndNoMore) {
   agent.FileOptions(src.string(), dst.string());
   for (int n = 0; n <= kSlots; ++n) {
     const std::string name = "file" + std::to_string(n);
-    write_all(src / name, pattern(100000 + static_cast<std::size_t>(n), static_cast<unsigned>(n)));
+    write_bytes(src / name, pattern(100000 + static_cast<std::size_t>(n), static_cast<unsigned>(n)));
     const std::string reply = agent.Ask("DOWNLOAD \\" + name + "\\");
     if (n < kSlots)
       EXPECT_EQ(reply, status_reply(kRunning, 0)) << name;
@@ -201,7 +200,7 @@ TEST(Shuttle64, ThirtyTwoTransfersAtOnceAndNoMore) {
   for (int n = 0; n < kSlots; ++n) {
     const std::string name = "file" + std::to_string(n);
     EXPECT_EQ(agent.WaitEnded(name), kFinished) << name;
-    EXPECT_EQ(read_all(dst / name), read_all(src / name)) << name;
+    EXPECT_EQ(read_bytes(dst / name), read_bytes(src / name)) << name;
   }
   EXPECT_TRUE(leftovers(dst).empty());
 }
@@ -214,8 +213,8 @@ TEST(Shuttle64, FailedDownloadLeavesTheLocalFileAlone) {
   const fs::path dst = agent.folder.path() / "dst";
   fs::create_directories(dst);
   const std::string old_bytes = "the file as it was\n";
-  write_all(dst / "missing.bin", old_bytes);
-  write_all(dst / "cut", old_bytes);
+  write_bytes(dst / "missing.bin", old_bytes);
+  write_bytes(dst / "cut", old_bytes);
 
   agent.Options({{"proto", "file"},
                  {"hostname", "localhost"},
@@ -236,8 +235,8 @@ TEST(Shuttle64, FailedDownloadLeavesTheLocalFileAlone) {
   EXPECT_EQ(load_progress(agent.Slot(c)), 0);
   EXPECT_EQ(agent.Ask("CLEAR \\cut\\").substr(0, 10), "REPLY 2 0 ");
 
-  EXPECT_EQ(read_all(dst / "missing.bin"), old_bytes);
-  EXPECT_EQ(read_all(dst / "cut"), old_bytes);
+  EXPECT_EQ(read_bytes(dst / "missing.bin"), old_bytes);
+  EXPECT_EQ(read_bytes(dst / "cut"), old_bytes);
   EXPECT_TRUE(leftovers(dst).empty());
 }
 
@@ -259,7 +258,7 @@ TEST(Shuttle64, ClearStopsStalledDownloadsAndFreesTheirSlots) {
   std::vector<std::string> names;
   for (int n = 0; n < kSlots; ++n) {
     names.push_back(kinds[n % 3] + std::to_string(n));
-    if (n % 4 == 0) write_all(dst / names.back(), old_bytes);
+    if (n % 4 == 0) write_bytes(dst / names.back(), old_bytes);
   }
   agent.HttpOptions(server.port(), dst.string());
   for (const auto& name : names) EXPECT_EQ(agent.Ask("DOWNLOAD \\" + name + "\\"), status_reply(kRunning, 0));
@@ -284,11 +283,11 @@ TEST(Shuttle64, ClearStopsStalledDownloadsAndFreesTheirSlots) {
   EXPECT_EQ(agent.Ask("DOWNLOAD \\after\\"), status_reply(kRunning, 0));
   EXPECT_EQ(agent.Find("after"), 0);
   EXPECT_EQ(agent.WaitEnded("after"), kFinished) << agent.Message(0);
-  EXPECT_EQ(read_all(dst / "after"), body);
+  EXPECT_EQ(read_bytes(dst / "after"), body);
   EXPECT_EQ(agent.ExpectLeavesAtEndOfInput().code, 0);
   for (int n = 0; n < kSlots; ++n) {
     if (n % 4 == 0)
-      EXPECT_EQ(read_all(dst / names[n]), old_bytes) << names[n];
+      EXPECT_EQ(read_bytes(dst / names[n]), old_bytes) << names[n];
     else
       EXPECT_FALSE(fs::exists(dst / names[n])) << names[n];
   }
@@ -374,7 +373,7 @@ TEST(Shuttle64, FileTransfersRefuseSpecialRemoteFiles) {
       {"/dev", "urandom", "DOWNLOAD"},    {src.string(), "folder", "DOWNLOAD"},
       {src.string(), "sock", "DOWNLOAD"}, {src.string(), "pipe", "UPLOAD"},
   };
-  write_all(dst / "pipe", "to upload");
+  write_bytes(dst / "pipe", "to upload");
   for (const auto& c : cases) {
     agent.FileOptions(c.dir, dst.string());
     EXPECT_EQ(agent.Ask(std::string(c.verb) + " \\" + c.name + "\\"),
@@ -383,7 +382,7 @@ TEST(Shuttle64, FileTransfersRefuseSpecialRemoteFiles) {
     EXPECT_EQ(agent.Ask("OPTION hostname localhost").rfind("REPLY 0 ", 0), 0u) << c.name;
   }
   ::close(sock);
-  EXPECT_EQ(read_all(dst / "pipe"), "to upload");
+  EXPECT_EQ(read_bytes(dst / "pipe"), "to upload");
   EXPECT_FALSE(fs::exists(dst / "zero"));
   EXPECT_TRUE(leftovers(dst).empty());
   agent.ExpectLeavesAtEndOfInput();
@@ -426,7 +425,7 @@ TEST(Shuttle64, LeavesAtEndOfInputWhileATransferIsStuck) {
   const fs::path src = agent.folder.path() / "src", dst = agent.folder.path() / "dst";
   fs::create_directories(src);
   fs::create_directories(dst);
-  write_all(src / "leased", pattern(100000));
+  write_bytes(src / "leased", pattern(100000));
   // A lease break is announced with SIGIO, whose default ends the process.
   ::signal(SIGIO, SIG_IGN);
   const int lease = ::open((src / "leased").c_str(), O_WRONLY | O_CLOEXEC);
@@ -460,8 +459,8 @@ TEST(Shuttle64, ClearOfAStuckDownloadStopsItWhenItMovesAgain) {
   const fs::path src = agent.folder.path() / "src", dst = agent.folder.path() / "dst";
   fs::create_directories(src);
   fs::create_directories(dst);
-  write_all(src / "leased", pattern(100000));
-  write_all(src / "next", pattern(1000, 3));
+  write_bytes(src / "leased", pattern(100000));
+  write_bytes(src / "next", pattern(1000, 3));
   ::signal(SIGIO, SIG_IGN);
   int lease = ::open((src / "leased").c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(lease, 0);
@@ -492,16 +491,8 @@ TEST(Shuttle64, ClearOfAStuckDownloadStopsItWhenItMovesAgain) {
   EXPECT_EQ(agent.WaitEnded("next"), kFinished) << agent.Message(0);
   EXPECT_EQ(agent.ExpectLeavesAtEndOfInput().code, 0);
   EXPECT_FALSE(fs::exists(dst / "leased"));
-  EXPECT_EQ(read_all(dst / "again"), pattern(1000, 3));
+  EXPECT_EQ(read_bytes(dst / "again"), pattern(1000, 3));
   EXPECT_TRUE(leftovers(dst).empty());
-}
-
-// Whether the process's main thread is blocked in read(2), from the
-// system call the kernel shows for it.
-bool waits_in_read(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  return in >> number && number == SYS_read;
 }
 
 // An agent whose parent is gone leaves after the line it is serving, even
@@ -509,7 +500,7 @@ bool waits_in_read(pid_t pid) {
 TEST(Shuttle64, LeavesWhenItsParentIsGone) {
   limn_test::TempFolder folder{"limn-shuttle"};
   fs::create_directories(folder.path() / "config");
-  ::setenv("XDG_CONFIG_HOME", folder.File("config").c_str(), 1);
+  const limn::test::ScopedEnv config_env{"XDG_CONFIG_HOME", folder.File("config")};
   const std::string outcome = folder.File("outcome");
   const pid_t parent = ::fork();
   ASSERT_GE(parent, 0);
@@ -524,7 +515,7 @@ TEST(Shuttle64, LeavesWhenItsParentIsGone) {
     if (link.exchange("OPTION hostname first", reply, kReplyCapacity) != limn::ReplyRead::kReply) ::_exit(5);
     // Leave only once the agent waits for its next line: it has looked at
     // its parent for the last time before that line.
-    if (!wait_for([&] { return waits_in_read(link.pid()); })) ::_exit(7);
+    if (!wait_for([&] { return limn::test::waits_in_read(link.pid()); })) ::_exit(7);
     block.reset();
     const pid_t self = ::getpid();
     const pid_t holder = ::fork();
@@ -537,7 +528,7 @@ TEST(Shuttle64, LeavesWhenItsParentIsGone) {
       // The agent has left: its output ends.
       std::string more;
       const bool ended = link.read_line(more, kReplyCapacity) == limn::LineRead::kEnd;
-      write_all(outcome + ".part", text + (ended ? "|end" : "|open"));
+      write_bytes(outcome + ".part", text + (ended ? "|end" : "|open"));
       fs::rename(outcome + ".part", outcome);
       ::_exit(0);
     }
@@ -547,8 +538,8 @@ TEST(Shuttle64, LeavesWhenItsParentIsGone) {
   ASSERT_EQ(::waitpid(parent, &status, 0), parent);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   ASSERT_TRUE(wait_for([&] { return fs::exists(outcome); })) << "the holder never saw the agent's output end";
-  EXPECT_EQ(read_all(outcome), "REPLY 0 0 |end");
-  const std::string log = read_all(folder.path() / "config" / "Limnotrace" / "limnotrace.log");
+  EXPECT_EQ(read_bytes(outcome), "REPLY 0 0 |end");
+  const std::string log = read_bytes(folder.path() / "config" / "Limnotrace" / "limnotrace.log");
   EXPECT_NE(log.find("Child: parent exited with status"), std::string::npos) << log;
   EXPECT_EQ(log.find("Child reached end of file"), std::string::npos) << log;
 }
@@ -568,7 +559,7 @@ TEST_F(Shuttle64Nginx, HttpDownloadCarriesTheServerTimeAndA404FailsWithItsText) 
   Agent agent;
   const std::string bytes = pattern(2 * 1024 * 1024 + 5, 11);
   fs::create_directories(nginx->root() / "pub");
-  write_all(nginx->root() / "pub" / "big.bin", bytes);
+  write_bytes(nginx->root() / "pub" / "big.bin", bytes);
   set_mtime(nginx->root() / "pub" / "big.bin", kSourceTime);
   const fs::path dst = agent.folder.path() / "dst";
   fs::create_directories(dst);
@@ -583,7 +574,7 @@ TEST_F(Shuttle64Nginx, HttpDownloadCarriesTheServerTimeAndA404FailsWithItsText) 
   EXPECT_EQ(agent.Ask("DOWNLOAD \\absent.bin\\"), status_reply(kRunning, 0));
   const int i = agent.Find("big.bin");
   ASSERT_EQ(agent.WaitEnded("big.bin"), kFinished) << agent.Message(i) << nginx->error_log();
-  EXPECT_EQ(read_all(dst / "local.bin"), bytes);
+  EXPECT_EQ(read_bytes(dst / "local.bin"), bytes);
   EXPECT_EQ(mtime_of(dst / "local.bin"), kSourceTime);
   EXPECT_EQ(agent.Ask("CLEAR \\big.bin\\"), status_reply(kFinished, 100));
 
@@ -602,7 +593,7 @@ TEST_F(Shuttle64Nginx, ClearStopsARunningUpload) {
   const std::string bytes = pattern(2 * 1024 * 1024, 17);
   const fs::path src = agent.folder.path() / "src";
   fs::create_directories(src);
-  write_all(src / "slow.dat", bytes);
+  write_bytes(src / "slow.dat", bytes);
   agent.Options({{"proto", "http"},
                  {"hostname", "127.0.0.1"},
                  {"hostport", std::to_string(nginx->port())},
@@ -617,7 +608,7 @@ TEST_F(Shuttle64Nginx, ClearStopsARunningUpload) {
   EXPECT_NE(load_thread_exit(agent.Slot(i)), kStillActive);
   EXPECT_EQ(agent.ExpectLeavesAtEndOfInput().code, 0);
   EXPECT_FALSE(fs::exists(nginx->root() / "slow.dat"));
-  EXPECT_EQ(read_all(src / "slow.dat"), bytes);
+  EXPECT_EQ(read_bytes(src / "slow.dat"), bytes);
 }
 
 TEST_F(Shuttle64Nginx, HttpUploadPutsTheFile) {
@@ -625,7 +616,7 @@ TEST_F(Shuttle64Nginx, HttpUploadPutsTheFile) {
   const std::string bytes = pattern(1024 * 1024 + 3, 13);
   const fs::path src = agent.folder.path() / "src";
   fs::create_directories(src);
-  write_all(src / "report.dat", bytes);
+  write_bytes(src / "report.dat", bytes);
   agent.Options({{"proto", "http"},
                  {"hostname", "127.0.0.1"},
                  {"hostport", std::to_string(nginx->port())},
@@ -635,7 +626,7 @@ TEST_F(Shuttle64Nginx, HttpUploadPutsTheFile) {
   const int i = agent.Find("report.dat");
   ASSERT_EQ(agent.WaitEnded("report.dat"), kFinished) << agent.Message(i) << nginx->error_log();
   EXPECT_EQ(load_progress(agent.Slot(i)), 100);
-  EXPECT_EQ(read_all(nginx->root() / "report.dat"), bytes);
+  EXPECT_EQ(read_bytes(nginx->root() / "report.dat"), bytes);
 }
 
 }  // namespace

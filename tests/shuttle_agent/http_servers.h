@@ -7,7 +7,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,9 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "files.h"
+#include "program.h"
 #include "temp_folder.h"
-
-extern char** environ;
 
 namespace agent_test {
 
@@ -70,7 +69,7 @@ class Nginx {
     namespace fs = std::filesystem;
     fs::create_directories(dir_.path() / "www");
     fs::create_directories(dir_.path() / "body");
-    for (int attempt = 0; attempt < 5 && pid_ == 0; ++attempt) {
+    for (int attempt = 0; attempt < 5 && !program_; ++attempt) {
       port_ = free_port();
       const std::string d = dir_.path().string();
       std::ofstream(d + "/nginx.conf") << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
@@ -86,57 +85,38 @@ class Nginx {
                                        << "    root " << d << "/www;\n"
                                        << "    location / { dav_methods PUT; client_max_body_size 64m; }\n"
                                        << "  }\n}\n";
-      std::vector<std::string> args = {binary,  "-c", d + "/nginx.conf", "-p",
-                                       d + "/", "-e", d + "/error.log"};
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      pid_t pid = 0;
-      if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return;
+      std::unique_ptr<limn::test::Program> nginx;
+      try {
+        nginx = std::make_unique<limn::test::Program>(limn::test::Launch{
+            .args = {binary, "-c", d + "/nginx.conf", "-p", d + "/", "-e", d + "/error.log"},
+            .capture_output = false,
+            .errors = limn::test::Launch::Errors::kInherit});
+      } catch (const std::runtime_error&) {
+        return;
+      }
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
       bool up = false;
-      int status = 0;
-      while (!(up = port_open(port_)) && std::chrono::steady_clock::now() < until &&
-             ::waitpid(pid, &status, WNOHANG) == 0)
+      while (!(up = port_open(port_)) && std::chrono::steady_clock::now() < until && nginx->running())
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (up) {
-        pid_ = pid;
-      } else {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-      }
+      // One that did not come up is killed as it goes.
+      if (up) program_ = std::move(nginx);
     }
   }
   ~Nginx() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (::waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= until) {
-          ::kill(pid_, SIGKILL);
-          ::waitpid(pid_, &status, 0);
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
+    if (program_) program_->stop(SIGTERM, std::chrono::seconds(10));
   }
   Nginx(const Nginx&) = delete;
   Nginx& operator=(const Nginx&) = delete;
 
-  bool running() const { return pid_ > 0; }
+  bool running() const { return program_ != nullptr; }
   int port() const { return port_; }
   std::filesystem::path root() const { return dir_.path() / "www"; }
-  std::string error_log() const {
-    std::ifstream in(dir_.path() / "error.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string error_log() const { return limn::test::read_bytes(dir_.path() / "error.log"); }
 
  private:
   limn_test::TempFolder dir_{"limn-nginx"};
   int port_ = 0;
-  pid_t pid_ = 0;
+  std::unique_ptr<limn::test::Program> program_;
 };
 
 // Answers every GET with `size` bytes of the body it was given: "/cut"

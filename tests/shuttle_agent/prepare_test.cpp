@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "files.h"
+#include "scoped_env.h"
 #include "temp_folder.h"
 #include "transfer_worker.h"
 #include "trk.h"
@@ -25,7 +27,6 @@ class Prepare : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(curl_global_init(CURL_GLOBAL_ALL), CURLE_OK);
     fs::create_directories(folder.path() / "home" / ".ssh");
-    ::setenv("HOME", folder.File("home").c_str(), 1);
     Reset(1);
   }
   // A download of data.csv from files.example into the folder.
@@ -44,13 +45,11 @@ class Prepare : public ::testing::Test {
     return worker.prepare_transfer(3, *request);
   }
   std::string Message() const { return request->message; }
-  std::string Log() const {
-    std::ifstream in(log_path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Log() const { return limn::test::read_bytes(log_path); }
   void Touch(const std::string& leaf) { std::ofstream(folder.path() / "home" / ".ssh" / leaf) << "x\n"; }
 
   limn_test::TempFolder folder{"limn-prepare"};
+  limn::test::ScopedEnv home{"HOME", folder.File("home")};
   std::string log_path = folder.File("limnotrace.log");
   std::unique_ptr<transfer_request> request = std::make_unique<transfer_request>();
 };

@@ -1,6 +1,6 @@
 // A private folder for one test or run, made in the temporary folder the
-// environment names (TMPDIR, else the system's) and removed with everything
-// in it when the object goes.
+// environment names (TMPDIR, else the system's) or in a given parent, and
+// removed with everything in it when the object goes.
 #pragma once
 
 #include <filesystem>
@@ -14,8 +14,9 @@ namespace limn_test {
 
 class TempFolder {
  public:
-  explicit TempFolder(const std::string& prefix = "limn-test") {
-    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  explicit TempFolder(const std::string& prefix = "limn-test", const std::filesystem::path& parent = {}) {
+    const std::filesystem::path in = parent.empty() ? std::filesystem::temp_directory_path() : parent;
+    std::string pattern = (in / (prefix + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
       throw std::runtime_error("cannot create a folder like " + pattern);
     path_ = pattern;

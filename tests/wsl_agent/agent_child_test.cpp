@@ -22,6 +22,9 @@
 #include "deadline.h"
 #include "limn/child_link.h"
 #include "limn/shared_block.h"
+#include "files.h"
+#include "program.h"
+#include "scoped_env.h"
 #include "temp_folder.h"
 
 namespace {
@@ -33,14 +36,7 @@ constexpr auto kLeave = std::chrono::seconds(30);
 
 class AgentChild : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // The agent inherits this environment (and gets limn_pid from the link).
-    setenv("TZ", kZone, 1);
-    setenv("LC_ALL", "C", 1);
-    fs::create_directories(dir_.path() / "config");
-    setenv("XDG_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);
-    unsetenv("LIMN_REGISTRY_FILE");
-  }
+  void SetUp() override { fs::create_directories(dir_.path() / "config"); }
 
   // Starts the agent and sends `lines` (each with its line feed).
   void start(const std::vector<std::string>& lines) {
@@ -77,8 +73,7 @@ class AgentChild : public ::testing::Test {
   }
 
   std::string log() const {
-    std::ifstream in(dir_.path() / "config" / "Limnotrace" / "limnotrace.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return limn::test::read_bytes(dir_.path() / "config" / "Limnotrace" / "limnotrace.log");
   }
 
   std::string block_of_agent() const {
@@ -92,6 +87,11 @@ class AgentChild : public ::testing::Test {
   }
 
   limn_test::TempFolder dir_;
+  // The agent inherits this environment (and gets limn_pid from the link).
+  limn::test::ScopedEnv tz_{"TZ", kZone};
+  limn::test::ScopedEnv locale_{"LC_ALL", "C"};
+  limn::test::ScopedEnv config_{"XDG_CONFIG_HOME", (dir_.path() / "config").string()};
+  limn::test::ScopedEnv registry_{"LIMN_REGISTRY_FILE", std::nullopt};
   limn::ChildLink link_;
   std::unique_ptr<limn_test::Watchdog> dog_;
 };
@@ -212,7 +212,11 @@ TEST_F(AgentChild, BlankRequestIsRefusedWithoutAReply) {
 
 TEST_F(AgentChild, OtherWordGetsNoReplyAndTheAgentWaitsForEndOfInput) {
   start({"HELLO /x.wsl"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Waiting in read with the line sent: it has taken the line and not left.
+  const auto until = std::chrono::steady_clock::now() + kLeave;
+  while (!limn::test::waits_in_read(link_.pid()) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(limn::test::waits_in_read(link_.pid())) << "the agent never waited for more input";
   EXPECT_EQ(link_.poll().state, limn::AgentState::kRunning);
   link_.send_line("REQUEST /later/lines/are/never/read.wsl");
   const limn::AgentStatus ended = close();

@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,11 +25,13 @@
 #include <thread>
 #include <vector>
 
-#include "../wsl/wsl_test_files.h"
+#include "logfile/wsl_test_files.h"
 #include "agent_fixture.h"
 #include "agent_import.h"
+#include "files.h"
 #include "limn/shared_block.h"
 #include "limn/thread_id.h"
+#include "program.h"
 
 namespace {
 
@@ -66,11 +66,6 @@ class RemoveAtEnd {
 };
 
 std::string block_name_of(pid_t pid) { return limn::shared_block_name(static_cast<std::uint32_t>(pid)); }
-
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The wait status of `pid`, or nullopt when it did not end in time (it is
 // then killed, so no test leaves a process behind).
@@ -185,119 +180,50 @@ TEST(ThreadId, MainThreadIsTheProcessOtherThreadsDiffer) {
 // or a host may hand them down; all others start at their default.
 class LiveAgent {
  public:
-  LiveAgent(const TempFolder& dir, std::vector<int> ignored = {}) : dir_(dir) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
-    input_ = in[1];
-    output_ = out[0];
-    fs::create_directories(dir.path() / "config");
-    std::vector<std::string> env_text = AgentEnvironment(dir.path().string());
-    std::vector<std::string> argv_text = {LIMN_WSLAGENT};
-    std::vector<char*> argv = CStrings(argv_text), envp = CStrings(env_text);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, dir.File("stderr.txt").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults, empty;
-    sigemptyset(&defaults);
-    sigemptyset(&empty);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-      if (std::find(ignored.begin(), ignored.end(), s) == ignored.end()) sigaddset(&defaults, s);
-    }
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &empty);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    // An ignored disposition survives exec: hand it down for the spawn only.
-    std::vector<std::pair<int, struct sigaction>> saved;
-    for (int s : ignored) {
-      struct sigaction ignore {
-      }, old{};
-      ignore.sa_handler = SIG_IGN;
-      ::sigaction(s, &ignore, &old);
-      saved.emplace_back(s, old);
-    }
-    const int rc = posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
-    for (auto& [s, old] : saved) ::sigaction(s, &old, nullptr);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    if (rc != 0) {
-      pid_ = -1;
-      throw std::runtime_error(std::string("cannot start the agent: ") + std::strerror(rc));
-    }
-    block_name_ = block_name_of(pid_);
-  }
+  LiveAgent(const TempFolder& dir, std::vector<int> ignored = {})
+      : dir_(dir), program_(launch(dir, std::move(ignored))), block_name_(block_name_of(program_.pid())) {}
   ~LiveAgent() {
-    close_input();
-    close_output();
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (!block_name_.empty()) ::unlink(limn::shared_block_path(block_name_).c_str());
+    program_.close_input();
+    program_.close_outputs();
+    program_.stop(SIGKILL, kPatience);
+    ::unlink(limn::shared_block_path(block_name_).c_str());
   }
   LiveAgent(const LiveAgent&) = delete;
   LiveAgent& operator=(const LiveAgent&) = delete;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return program_.pid(); }
   // The block the agent's main thread will create.
   const std::string& block_name() const { return block_name_; }
 
-  bool send(const std::string& text) {
-    return input_ >= 0 && ::write(input_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  }
-  void close_input() {
-    if (input_ >= 0) ::close(input_);
-    input_ = -1;
-  }
-  void close_output() {
-    if (output_ >= 0) ::close(output_);
-    output_ = -1;
-  }
+  bool send(const std::string& text) { return program_.send(text); }
+  void close_input() { program_.close_input(); }
+  void close_output() { program_.close_outputs(); }
 
   // Reads standard output until `marker` has come (true), or the output
   // ends or time runs out (false). An empty marker reads to the end.
-  bool read_until(const std::string& marker) {
-    const auto deadline = Clock::now() + kPatience;
-    while (marker.empty() || out_.find(marker) == std::string::npos) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      if (left <= 0 || output_ < 0) return false;
-      struct pollfd p {
-        output_, POLLIN, 0
-      };
-      if (::poll(&p, 1, static_cast<int>(left)) <= 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(output_, buffer, sizeof buffer);
-      if (n <= 0) return marker.empty();
-      out_.append(buffer, static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-  const std::string& out() const { return out_; }
+  bool read_until(const std::string& marker) { return program_.read_until(marker, Clock::now() + kPatience); }
+  const std::string& out() const { return program_.out(); }
 
   // The wait status, once; nullopt when the agent did not end in time.
-  std::optional<int> wait() {
-    const std::optional<int> status = wait_bounded(pid_);
-    pid_ = -1;
-    return status;
-  }
+  std::optional<int> wait() { return program_.wait(Clock::now() + kPatience); }
 
-  std::string log() const { return read_all(dir_.File("config/Limnotrace/limnotrace.log")); }
+  std::string log() const { return limn::test::read_bytes(dir_.File("config/Limnotrace/limnotrace.log")); }
 
  private:
+  static limn::test::Launch launch(const TempFolder& dir, std::vector<int> ignored) {
+    fs::create_directories(dir.path() / "config");
+    return {.args = {LIMN_WSLAGENT},
+            .env = AgentEnvironment(dir.path().string()),
+            .clean_env = true,
+            .input = "",
+            .errors = limn::test::Launch::Errors::kToFile,
+            .errors_file = dir.File("stderr.txt"),
+            .ignored_signals = std::move(ignored)};
+  }
+
   const TempFolder& dir_;
-  pid_t pid_ = -1;
+  limn::test::Program program_;
   std::string block_name_;
-  int input_ = -1;
-  int output_ = -1;
-  std::string out_;
 };
 
 const char kBannerEnd[] = "import program\n\n";
@@ -338,12 +264,12 @@ class AgentEnd : public ::testing::Test {
   struct sigaction saved_pipe_ {};
 };
 
-// Imports the large log and stops at the key prompt, the block alive.
+// Imports the large log (200000 records) and stops at the key prompt, the
+// block alive.
 void import_and_hold(LiveAgent& agent, const std::string& file, std::size_t bytes) {
   ASSERT_TRUE(agent.send(file + "\n"));
   ASSERT_TRUE(agent.read_until("END \n")) << agent.out();
-  EXPECT_NE(agent.out().find("DATA " + Num("%010llu", bytes / 24) + " " + agent.block_name() + "\n"),
-            std::string::npos)
+  EXPECT_NE(agent.out().find("DATA 0000200000 " + agent.block_name() + "\n"), std::string::npos)
       << agent.out();
   EXPECT_EQ(block_size(agent.block_name()), static_cast<long long>(bytes));
 }

@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "wsl_writer.h"
@@ -39,6 +42,7 @@ struct ChannelSpec {
   const char* description;
   const char* sensor;
   std::uint32_t serial;
+  const char* serial_text;  // as UNIT_INFO n 5 sends it
 };
 
 struct NoteSpec {
@@ -55,6 +59,9 @@ struct ScheduleSpec {
   std::uint32_t interval, duration;
   std::uint16_t avg_count, sample_interval;
   std::uint32_t stop_seconds;  // 0: no stop time
+  // What the agent must send for it, written out.
+  const char* stop_date;  // DEVICE_INFO 11: the stop time as a serial date's bytes
+  const char* timing;     // DEVICE_INFO 13 to 16, one line each
 };
 
 inline std::string Fmt(const char* format, double v) {
@@ -157,15 +164,17 @@ inline std::vector<ChannelSpec> ThreeChannels() {
        "m",
        "Meters",
        "30 PSI full-scale gauge pressure with level and temperature (21m/69ft)",
-       4242},
+       4242,
+       "0000004242"},
       // No sensor of its own: the logger's (id 5000, channel 0's serial).
-      {{0, 0, 3, 38}, "Depth", "ft", "Feet", "Unknown Sensor ID", 4242},
+      {{0, 0, 3, 38}, "Depth", "ft", "Feet", "Unknown Sensor ID", 4242, "0000004242"},
       {{42, 77, 27, 999},
        "Unknown Parameter ID",
        "?",
        "Unknown Units ID",
        "Optical dissolved oxygen with temperature.",
-       77},
+       77,
+       "0000000077"},
   };
 }
 
@@ -187,18 +196,32 @@ inline std::vector<RecordSpec> ThreeRecords() {
 
 inline std::vector<ScheduleSpec> Schedules() {
   return {
-      {"linear", 1, w::LinearScheduleBytes(86400, 60), "linear", 60, 86400, 0, 0, kJan2013 + 86400},
-      {"linear_no_stop", 1, w::LinearScheduleBytes(0, 15), "linear", 15, 0, 0, 0, 0},
-      {"linear_past_2020", 1, w::LinearScheduleBytes(300000000, 60), "linear", 60, 300000000, 0, 0, k2020},
-      {"linearavg", 2, w::LinearAverageScheduleBytes(0, 60, 10, 2), "linearavg", 60, 0, 10, 2, 0},
-      {"fastlinear", 3, w::LinearScheduleBytes(3600, 1), "fastlinear", 1, 3600, 0, 0, kJan2013 + 3600},
+      {"linear", 1, w::LinearScheduleBytes(86400, 60), "linear", 60, 86400, 0, 0, kJan2013 + 86400,
+       "5555551508702641",
+       "DEVICE_INFO 13 0000000060\nDEVICE_INFO 14 0000086400\nDEVICE_INFO 15 00000\nDEVICE_INFO 16 00000"},
+      {"linear_no_stop", 1, w::LinearScheduleBytes(0, 15), "linear", 15, 0, 0, 0, 0, "0000000000000000",
+       "DEVICE_INFO 13 0000000015\nDEVICE_INFO 14 0000000000\nDEVICE_INFO 15 00000\nDEVICE_INFO 16 00000"},
+      {"linear_past_2020", 1, w::LinearScheduleBytes(300000000, 60), "linear", 60, 300000000, 0, 0, k2020,
+       "55555515FE832641",
+       "DEVICE_INFO 13 0000000060\nDEVICE_INFO 14 0300000000\nDEVICE_INFO 15 00000\nDEVICE_INFO 16 00000"},
+      {"linearavg", 2, w::LinearAverageScheduleBytes(0, 60, 10, 2), "linearavg", 60, 0, 10, 2, 0,
+       "0000000000000000",
+       "DEVICE_INFO 13 0000000060\nDEVICE_INFO 14 0000000000\nDEVICE_INFO 15 00010\nDEVICE_INFO 16 00002"},
+      {"fastlinear", 3, w::LinearScheduleBytes(3600, 1), "fastlinear", 1, 3600, 0, 0, kJan2013 + 3600,
+       "ABAAAA2A06702641",
+       "DEVICE_INFO 13 0000000001\nDEVICE_INFO 14 0000003600\nDEVICE_INFO 15 00000\nDEVICE_INFO 16 00000"},
       {"steplinear", 4, w::StepScheduleBytes({{3600, 10}, {7200, 60}}), "steplinear", 0, 0, 0, 0,
-       kJan2013 + 10800},
-      {"steplinear_open_end", 4, w::StepScheduleBytes({{3600, 10}, {0, 60}}), "steplinear", 0, 0, 0, 0, 0},
+       kJan2013 + 10800, "5555555506702641",
+       "DEVICE_INFO 13 0000000000\nDEVICE_INFO 14 0000000000\nDEVICE_INFO 15 00000\nDEVICE_INFO 16 00000"},
+      {"steplinear_open_end", 4, w::StepScheduleBytes({{3600, 10}, {0, 60}}), "steplinear", 0, 0, 0, 0, 0,
+       "0000000000000000",
+       "DEVICE_INFO 13 0000000000\nDEVICE_INFO 14 0000000000\nDEVICE_INFO 15 00000\nDEVICE_INFO 16 00000"},
       {"logarithmic", 5, w::LogarithmicScheduleBytes(172800, 30), "logarithmic", 30, 172800, 0, 0,
-       kJan2013 + 172800},
-      {"event", 6, w::EventScheduleBytes(0, 900, 1, 2, 3, 0x0101, 0.5f, 1.5f, 2.5f), "event", 900, 0, 0, 0,
-       0},
+       kJan2013 + 172800, "555555150A702641",
+       "DEVICE_INFO 13 0000000030\nDEVICE_INFO 14 0000172800\nDEVICE_INFO 15 00000\nDEVICE_INFO 16 00000"},
+      {"event", 6, w::EventScheduleBytes(0, 900, 1, 2, 3, 0x0101, 0.5f, 1.5f, 2.5f), "event", 900, 0, 0, 0, 0,
+       "0000000000000000",
+       "DEVICE_INFO 13 0000000900\nDEVICE_INFO 14 0000000000\nDEVICE_INFO 15 00000\nDEVICE_INFO 16 00000"},
   };
 }
 
@@ -290,18 +313,6 @@ inline std::vector<std::string> CommentLines(const LogCase& s) {
   return lines;
 }
 
-inline std::string HexOf(double v) {
-  unsigned char b[8];
-  std::memcpy(b, &v, 8);  // the test hosts are little-endian, as the protocol
-  std::string out;
-  char pair[3];
-  for (unsigned char c : b) {
-    std::snprintf(pair, sizeof pair, "%02X", c);
-    out += pair;
-  }
-  return out;
-}
-
 inline std::string Num(const char* format, unsigned long long v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, format, v);
@@ -309,26 +320,37 @@ inline std::string Num(const char* format, unsigned long long v) {
 }
 
 // Every reply line of a log with data, up to and without DATA and END.
+// Numbers and doubles are written out as the agent must send them (the
+// doubles' bytes least significant first), for the device values every
+// case keeps and for the schedules' and channels' own.
 inline std::vector<std::string> ReplyLines(const LogCase& s) {
+  const LogCase defaults{};
+  if (s.serial != defaults.serial || s.firmware != defaults.firmware || s.latitude != defaults.latitude ||
+      s.longitude != defaults.longitude || s.elevation != defaults.elevation ||
+      s.log_name != defaults.log_name)
+    throw std::logic_error("ReplyLines has the lines of the default device values only");
+  // DEVICE_INFO 12: the channels and the time column.
+  const char* const columns[] = {"00001", "00002", "00003", "00004", "00005",
+                                 "00006", "00007", "00008", "00009"};
+  if (s.channels.size() >= std::size(columns)) throw std::logic_error("ReplyLines has up to eight channels");
   std::vector<std::string> l;
-  const std::size_t columns = s.channels.size() + 1;
   l.push_back(std::string("DEVICE_INFO 00 ") + s.model);
-  l.push_back("DEVICE_INFO 01 " + Num("%010llu", s.serial));
-  l.push_back("DEVICE_INFO 02 " + Num("%05llu", s.firmware));
-  l.push_back("DEVICE_INFO 03 " + HexOf(s.latitude));
-  l.push_back("DEVICE_INFO 04 " + HexOf(s.longitude));
-  l.push_back("DEVICE_INFO 05 " + HexOf(s.elevation));
+  l.push_back("DEVICE_INFO 01 2147483650");
+  l.push_back("DEVICE_INFO 02 00215");
+  l.push_back("DEVICE_INFO 03 0000000000004A40");  // 52.0
+  l.push_back("DEVICE_INFO 04 0000000000001140");  // 4.25
+  l.push_back("DEVICE_INFO 05 0000000000000CC0");  // -3.5
   l.push_back("DEVICE_INFO 06 " + s.device_name_utf8);
   l.push_back("DEVICE_INFO 07 " + s.site_name_sent);
   l.push_back(std::string("DEVICE_INFO 08 ") + s.schedule.word);
   l.push_back("DEVICE_INFO 09 Spring survey");
-  l.push_back("DEVICE_INFO 10 " + HexOf(SerialDate(kJan2013)));
-  l.push_back("DEVICE_INFO 11 " + HexOf(s.schedule.stop_seconds ? SerialDate(s.schedule.stop_seconds) : 0.0));
-  l.push_back("DEVICE_INFO 12 " + Num("%05llu", columns));
-  l.push_back("DEVICE_INFO 13 " + Num("%010llu", s.schedule.interval));
-  l.push_back("DEVICE_INFO 14 " + Num("%010llu", s.schedule.duration));
-  l.push_back("DEVICE_INFO 15 " + Num("%05llu", s.schedule.avg_count));
-  l.push_back("DEVICE_INFO 16 " + Num("%05llu", s.schedule.sample_interval));
+  l.push_back("DEVICE_INFO 10 5555551506702641");  // 2013-01-01 01:00, standard time
+  l.push_back(std::string("DEVICE_INFO 11 ") + s.schedule.stop_date);
+  l.push_back(std::string("DEVICE_INFO 12 ") + columns[s.channels.size()]);
+  for (std::string_view t = s.schedule.timing;; t.remove_prefix(t.find('\n') + 1)) {
+    l.emplace_back(t.substr(0, t.find('\n')));
+    if (t.find('\n') == std::string_view::npos) break;
+  }
   for (const std::string& c : CommentLines(s)) l.push_back("DEVICE_INFO 17 " + c);
   l.push_back("UNIT_INFO 0 0 1");
   l.push_back("UNIT_INFO 0 1 Days since Jan 1, 0 A.D.");
@@ -344,7 +366,7 @@ inline std::vector<std::string> ReplyLines(const LogCase& s) {
     l.push_back(u + "2 " + c.text);
     l.push_back(u + "3 " + c.description);
     l.push_back(u + "4 " + c.sensor);
-    l.push_back(u + "5 " + Num("%010llu", c.serial));
+    l.push_back(u + "5 " + c.serial_text);
   }
   return l;
 }
@@ -365,14 +387,6 @@ inline std::vector<std::string> AgentEnvironment(const std::string& dir) {
   const std::string config = dir + "/config";
   return {std::string("TZ=") + kZone, "LC_ALL=C", "XDG_CONFIG_HOME=" + config, "HOME=" + dir, "TMPDIR=" + dir,
           "PATH=/usr/bin:/bin"};
-}
-
-// A null-terminated argv or envp over `texts`, which must outlive it.
-inline std::vector<char*> CStrings(std::vector<std::string>& texts) {
-  std::vector<char*> out;
-  for (std::string& t : texts) out.push_back(t.data());
-  out.push_back(nullptr);
-  return out;
 }
 
 }  // namespace agent_test

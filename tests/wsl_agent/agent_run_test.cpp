@@ -5,29 +5,24 @@
 // settings file is found).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "agent_fixture.h"
 #include "limn/shared_block.h"
+#include "files.h"
+#include "program.h"
+#include "scoped_env.h"
 #include "temp_folder.h"
-
-extern char** environ;
 
 namespace {
 
@@ -35,11 +30,6 @@ using namespace agent_test;
 namespace fs = std::filesystem;
 
 using TempDir = limn_test::TempFolder;
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct AgentRun {
   int exit_code = -1;
@@ -51,56 +41,29 @@ struct AgentRun {
 // An agent that blocks (in an open, on its input) is killed at the deadline.
 constexpr std::chrono::seconds kAgentDeadline{60};
 
-bool wait_bounded(pid_t pid, int& status) {
-  const auto deadline = std::chrono::steady_clock::now() + kAgentDeadline;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 // Runs the agent with `args`, `input` on standard input, in a clean
 // environment; no shell is involved.
 AgentRun run_agent(const TempDir& dir, const std::vector<std::string>& args, const std::string& input,
                    const std::vector<std::string>& extra_env = {}) {
   const fs::path in = dir.path() / "stdin.txt";
-  const fs::path out = dir.path() / "stdout.txt";
-  const fs::path err = dir.path() / "stderr.txt";
   const fs::path config = dir.path() / "config";
   fs::create_directories(config);
-  std::ofstream(in, std::ios::binary) << input;
+  limn::test::write_bytes(in, input);
 
-  std::vector<std::string> env_text = AgentEnvironment(dir.path().string());
-  env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
-  std::vector<std::string> argv_text = {LIMN_WSLAGENT};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv = CStrings(argv_text), envp = CStrings(env_text);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  limn::test::Launch launch{.args = {LIMN_WSLAGENT},
+                            .env = AgentEnvironment(dir.path().string()),
+                            .clean_env = true,
+                            .input = in.string(),
+                            .errors = limn::test::Launch::Errors::kSeparate};
+  launch.args.insert(launch.args.end(), args.begin(), args.end());
+  launch.env.insert(launch.env.end(), extra_env.begin(), extra_env.end());
+  const limn::test::Run r = limn::test::run_program(launch, kAgentDeadline);
+  if (!r.ended) ADD_FAILURE() << "agent still running after " << kAgentDeadline.count() << " s";
   AgentRun run;
-  if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << argv[0] << ": " << std::strerror(rc);
-    return run;
-  }
-  int status = 0;
-  if (!wait_bounded(pid, status))
-    ADD_FAILURE() << "agent still running after " << kAgentDeadline.count() << " s";
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = read_all(out);
-  run.err = read_all(err);
-  run.log = read_all(config / "Limnotrace" / "limnotrace.log");
+  run.exit_code = r.signal != 0 ? 128 + r.signal : r.exit_code;
+  run.out = r.output;
+  run.err = r.errors;
+  run.log = limn::test::read_bytes(config / "Limnotrace" / "limnotrace.log");
   return run;
 }
 
@@ -165,11 +128,8 @@ std::vector<ImportCase> import_cases() {
 
 class AgentTestMode : public ::testing::TestWithParam<ImportCase> {
  protected:
-  void SetUp() override {
-    // The expected local texts are made in the agent's zone.
-    setenv("TZ", kZone, 1);
-    tzset();
-  }
+  // The expected local texts are made in the agent's zone.
+  limn::test::ScopedEnv zone_{"TZ", kZone};
 };
 
 TEST_P(AgentTestMode, RepliesWithTheWrittenValues) {
@@ -198,7 +158,9 @@ TEST_P(AgentTestMode, RepliesWithTheWrittenValues) {
   const std::string block = m[2].str();
 
   std::vector<std::string> expected = ReplyLines(described);
-  expected.push_back("DATA " + Num("%010llu", described.records.size()) + " " + block);
+  const char* const records[] = {"", "DATA 0000000001 ", "", "DATA 0000000003 "};
+  ASSERT_LT(described.records.size(), std::size(records));
+  expected.push_back(records[described.records.size()] + block);
   expected.push_back("END ");
   expected.push_back(">> ");
   const std::vector<std::string> reply(lines.begin() + 1, lines.end());

@@ -17,6 +17,7 @@
 #include "agent_import.h"
 #include "limn/shared_block.h"
 #include "record_export.h"
+#include "scoped_env.h"
 #include "temp_folder.h"
 
 namespace {
@@ -27,13 +28,7 @@ namespace fs = std::filesystem;
 class Import : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("TZ", kZone, 1);
-    tzset();
     std::setlocale(LC_TIME, "C");
-    dir_ = folder_.path();
-    // No display settings file: the defaults hold.
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    setenv("LIMN_REGISTRY_FILE", (dir_ / "none.reg").c_str(), 1);
     wslagent::agent_log_path[0] = '\0';
     err_msg[0] = '\0';
   }
@@ -43,7 +38,11 @@ class Import : public ::testing::Test {
     return path;
   }
   limn_test::TempFolder folder_{"wslagent-import"};
-  fs::path dir_;
+  fs::path dir_ = folder_.path();
+  limn::test::ScopedEnv tz_{"TZ", kZone};
+  // No display settings file: the defaults hold.
+  limn::test::ScopedEnv config_{"XDG_CONFIG_HOME", dir_.string()};
+  limn::test::ScopedEnv registry_{"LIMN_REGISTRY_FILE", (dir_ / "none.reg").string()};
 };
 
 bool block_exists(const std::string& name) {

@@ -13,6 +13,7 @@
 
 #include "agent_import.h"
 #include "record_export.h"
+#include "scoped_env.h"
 
 namespace {
 
@@ -23,25 +24,10 @@ constexpr const char* kZone = "CET-1CEST,M3.5.0,M10.5.0/3";
 
 class ZoneAndLocale : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    had_tz_ = tz != nullptr;
-    if (had_tz_) old_tz_ = tz;
-    setenv("TZ", kZone, 1);
-    tzset();
-    std::setlocale(LC_TIME, "C");
-  }
-  void TearDown() override {
-    if (had_tz_)
-      setenv("TZ", old_tz_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
+  void SetUp() override { std::setlocale(LC_TIME, "C"); }
 
  private:
-  bool had_tz_ = false;
-  std::string old_tz_;
+  limn::test::ScopedEnv zone_{"TZ", kZone};
 };
 
 std::string reply_of(const ImportResult& result) {
@@ -105,9 +91,7 @@ TEST(Reply, TwoChannelsThreeRecords) {
       "DEVICE_INFO 07 \n"
       "DEVICE_INFO 08 linearavg\n"
       "DEVICE_INFO 09 Spring\n"
-      "DEVICE_INFO 10 " +
-      double_hex(734139.0 + 1.0 / 24) +
-      "\n"
+      "DEVICE_INFO 10 5555551576672641\n"  // 734139 + 1/24
       "DEVICE_INFO 11 0000000000000000\n"
       "DEVICE_INFO 12 00003\n"
       "DEVICE_INFO 13 0000000060\n"

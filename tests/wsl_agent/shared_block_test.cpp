@@ -19,6 +19,7 @@
 #include <pwd.h>
 #include <string>
 
+#include "files.h"
 #include "limn/shared_block.h"
 #include "test_accounts.h"
 
@@ -79,16 +80,6 @@ int plant(const std::string& path, mode_t mode, const char* content) {
   ::fchmod(fd, mode);
   ::close(fd);
   return error;
-}
-
-std::string read_file(const std::string& path) {
-  std::string text(64, '\0');
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return "";
-  const ssize_t got = ::read(fd, text.data(), text.size());
-  ::close(fd);
-  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  return text;
 }
 
 // Two accounts made for the test, a victim and an intruder, and what the
@@ -167,7 +158,7 @@ TEST_F(TwoAccounts, IntruderCannotTakeTheName) {
                          return reader != 0 ? reader : ::stat(path.c_str(), &st) == 0 ? 103 : 0;
                        }),
             0);
-  EXPECT_EQ(read_file(old_style), "theirs") << "the intruder's file is not touched";
+  EXPECT_EQ(limn::test::read_bytes(old_style), "theirs") << "the intruder's file is not touched";
 }
 
 // The intruder makes the victim's folder (or a symlink, or a file, in its
@@ -237,7 +228,7 @@ TEST_F(TwoAccounts, FolderTakenFirst) {
     EXPECT_FALSE(std::filesystem::exists(runtime + "/" + name)) << c.what;
     EXPECT_TRUE(std::filesystem::is_empty(own)) << c.what;
   }
-  EXPECT_EQ(read_file(victim_folder), "theirs");
+  EXPECT_EQ(limn::test::read_bytes(victim_folder), "theirs");
   std::error_code ignored;
   std::filesystem::remove_all(own, ignored);
 }
@@ -269,7 +260,7 @@ TEST_F(TwoAccounts, BlockOfAnotherAccountIsRefused) {
                                     : 103;
                        }),
             0);
-  EXPECT_EQ(read_file(path), "theirs");
+  EXPECT_EQ(limn::test::read_bytes(path), "theirs");
   struct stat folder {};
   ASSERT_EQ(::stat(victim_folder.c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "limn/utf_text.h"
+#include "scoped_env.h"
 #include "temp_folder.h"
 
 namespace wsl::testing {
@@ -23,28 +24,7 @@ namespace wsl::testing {
 inline constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 inline constexpr const char* kUsEastern = "EST5EDT,M3.2.0,M11.1.0";
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(old_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void Set(const std::optional<std::string>& value) {
-    if (value) {
-      setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-    tzset();
-  }
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using limn::test::ScopedEnv;
 
 using limn_test::TempFolder;
 

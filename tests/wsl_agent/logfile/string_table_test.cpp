@@ -2,23 +2,15 @@
 // and the process-wide table built from the file beside the program.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "string_table.h"
+#include "program.h"
 #include "text_test_support.h"
-
-extern char** environ;
 
 namespace wsl {
 namespace {
@@ -221,47 +213,17 @@ struct ChildResult {
   std::string errors;
 };
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // Starts a copy of this test program lying in `dir` with only the test
 // above, and collects its exit code and standard error.
 ChildResult RunCopyIn(const TempFolder& dir, const std::string& expected) {
   const std::string program = dir.File("wsl_unit_tests_copy");
   std::filesystem::copy_file("/proc/self/exe", program);
   std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-  const std::string output = dir.File("stdout.txt");
-  const std::string errors = dir.File("stderr.txt");
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::string filter = "--gtest_filter=StringTableProcess.TextOfUserNoteLabel";
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), filter.data(), nullptr};
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).rfind("LIMN_EXPECT_10187=", 0) != 0) env_text.emplace_back(*e);
-  }
-  env_text.push_back("LIMN_EXPECT_10187=" + expected);
-  std::vector<char*> envp;
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  ChildResult result;
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return result;
-  int status = 0;
-  if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  result.output = ReadAll(output);
-  result.errors = ReadAll(errors);
-  return result;
+  const limn::test::Run run =
+      limn::test::run_program({.args = {program, "--gtest_filter=StringTableProcess.TextOfUserNoteLabel"},
+                               .env = {"LIMN_EXPECT_10187=" + expected},
+                               .errors = limn::test::Launch::Errors::kSeparate});
+  return {run.exit_code, run.output, run.errors};
 }
 
 TEST(StringTableProcess, OverrideFileBesideTheProgram) {

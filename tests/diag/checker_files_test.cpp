@@ -13,15 +13,17 @@
 #include <string>
 
 #include "deadline.h"
-#include "program_run.h"
+#include "files.h"
+#include "program.h"
+#include "scoped_env.h"
 #include "temp_folder.h"
 #include "trk.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using diag_test::command_output;
-using diag_test::trimmed;
+using limn::test::command_output;
+using limn::test::trimmed;
 
 // The administrators' group: the domain's when there is one, else the local.
 std::string admin_gid() {
@@ -32,10 +34,7 @@ std::string admin_gid() {
   return "";
 }
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using limn::test::read_bytes;
 
 // getfacl's entries (numeric ids, no header).
 std::string acl_of(const std::string& path) { return command_output("getfacl -n -p -c '" + path + "' 2>&1"); }
@@ -58,7 +57,7 @@ TEST_F(CheckerFiles, ANewFileCarriesOwnerReadWriteGroupAndAdministratorsReadAndN
   EXPECT_EQ(acl_of(path), "user::rw-\ngroup::r--\ngroup:" + admins + ":r--\nmask::r--\nother::---\n\n");
   const std::string owner = command_output("stat -c '%u %g' '" + path + "'");
   EXPECT_EQ(owner, trimmed(command_output("id -u")) + " " + trimmed(command_output("id -g")) + "\n");
-  EXPECT_EQ(read_all(path), "data");
+  EXPECT_EQ(read_bytes(path), "data");
   EXPECT_STREQ(err_msg, "");
   // create_file makes its files the same way.
   ASSERT_EQ(create_file(file("created.txt").c_str(), 2), 0) << err_msg;
@@ -76,7 +75,7 @@ TEST_F(CheckerFiles, AnExistingWritableFileIsTruncatedAndKeepsItsList) {
   FILE* f = rewrite_file(path.c_str());
   ASSERT_NE(f, nullptr) << err_msg;
   EXPECT_EQ(close_file(f), 0);
-  EXPECT_EQ(read_all(path), "");
+  EXPECT_EQ(read_bytes(path), "");
   EXPECT_EQ(acl_of(path), before);
 }
 
@@ -90,7 +89,7 @@ TEST_F(CheckerFiles, AFileTheListDoesNotLetUsWriteIsReplacedByANewOne) {
   FILE* f = rewrite_file(path.c_str());
   ASSERT_NE(f, nullptr) << err_msg;
   EXPECT_EQ(close_file(f), 0);
-  EXPECT_EQ(read_all(path), "");
+  EXPECT_EQ(read_bytes(path), "");
   EXPECT_EQ(is_writable(path.c_str()), 1);
   // A new file, made with the explicit list.
   EXPECT_EQ(acl_of(path), "user::rw-\ngroup::r--\ngroup:" + admin_gid() + ":r--\nmask::r--\nother::---\n\n");
@@ -165,23 +164,17 @@ TEST_F(CheckerFiles, TheListsTextFormAndItsFailures) {
 }
 
 TEST_F(CheckerFiles, TheApplicationDataFolderIsMadeWhenMissing) {
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  const std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
   const std::string config = file("config");
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  limn::test::ScopedEnv config_env("XDG_CONFIG_HOME", config);
   char buf[MAX_STRLEN + 1] = "";
   EXPECT_EQ(get_user_config(buf, MAX_STRLEN), 0);
   EXPECT_EQ(std::string(buf), config);
   EXPECT_TRUE(fs::is_directory(config));
   // One level only, as create_dir makes it.
   const std::string deep = file("no/such/config");
-  setenv("XDG_CONFIG_HOME", deep.c_str(), 1);
+  config_env.set(deep);
   EXPECT_EQ(get_user_config(buf, MAX_STRLEN), -1);
   EXPECT_FALSE(fs::exists(deep));
-  if (saved)
-    setenv("XDG_CONFIG_HOME", saved->c_str(), 1);
-  else
-    unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
+#include "scoped_env.h"
 #include "temp_folder.h"
 #include "test_accounts.h"
 #include "trk.h"
@@ -35,31 +38,11 @@ class LogTest : public ::testing::Test {
     root_ = folder_.path();
     fs::create_directory(root_ / "config");
     fs::create_directory(root_ / "tmp");
-    for (const char *name : {"XDG_CONFIG_HOME", "TMPDIR", "HOME", "TZ"}) {
-      const char *v = getenv(name);
-      saved_.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
-    }
-    setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
-    setenv("TMPDIR", (root_.string() + "/tmp/").c_str(), 1);
-    setenv("TZ", "UTC0", 1);
-    tzset();
+    env_.emplace_back("HOME", ::getenv("HOME"));
+    env_.emplace_back("XDG_CONFIG_HOME", (root_ / "config").string());
+    env_.emplace_back("TMPDIR", root_.string() + "/tmp/");
+    env_.emplace_back("TZ", "UTC0");
     str_print(err_msg, 1, "");
-  }
-  void TearDown() override {
-    for (const auto &[name, value] : saved_) {
-      if (value)
-        setenv(name.c_str(), value->c_str(), 1);
-      else
-        unsetenv(name.c_str());
-    }
-    tzset();
-  }
-
-  static std::string read(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
   }
 
   std::string config_log() const { return (root_ / "config" / "Limnotrace" / "limnotrace.log").string(); }
@@ -70,7 +53,7 @@ class LogTest : public ::testing::Test {
 
   limn_test::TempFolder folder_{"limn-logtest"};
   fs::path root_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::deque<limn::test::ScopedEnv> env_;
 };
 
 TEST_F(LogTest, InitCreatesFolderAndEmptyFileInApplicationData) {
@@ -87,7 +70,7 @@ TEST_F(LogTest, InitKeepsExistingEntries) {
   std::ofstream(config_log()) << "old entry\n";
   char path[MAX_STRLEN + 1];
   ASSERT_EQ(init_log(path, "limnotrace.log", MAX_STRLEN), 0);
-  EXPECT_EQ(read(path), "old entry\n");
+  EXPECT_EQ(limn::test::read_bytes(path), "old entry\n");
   EXPECT_STREQ(err_msg, "");  // not truncated, so no warning
 }
 
@@ -124,7 +107,7 @@ TEST_F(LogTest, APrivateFolderOfTheUsersWithOtherRightsIsKeptAndClosed) {
   char path[MAX_STRLEN + 1];
   ASSERT_EQ(init_log(path, "limnotrace.log", MAX_STRLEN), 0);
   EXPECT_EQ(std::string(path), temp_log());
-  EXPECT_EQ(read(path), "old entry\n");
+  EXPECT_EQ(limn::test::read_bytes(path), "old entry\n");
   struct stat st {};
   ASSERT_EQ(stat(private_dir().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0700u);
@@ -157,7 +140,7 @@ TEST_F(LogTest, EntryIsDateTimeAndText) {
   ASSERT_EQ(log_msg(path, "%s", "second\n"), 0);
   time_t after = time(nullptr);
 
-  std::string text = read(path);
+  std::string text = limn::test::read_bytes(path);
   std::smatch m;
   std::regex line(R"((\d\d)/(\d\d)/(\d{4}) (\d\d):(\d\d):(\d\d) Agent started, 32 slots\.\n)"
                   R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d second\n)");
@@ -179,7 +162,7 @@ TEST_F(LogTest, LongTextIsCutToMaxStrlen) {
   ASSERT_EQ(init_log(path, "limnotrace.log", MAX_STRLEN), 0);
   std::string text(MAX_STRLEN + 100, 'z');
   ASSERT_EQ(log_msg(path, "%s\n", text.c_str()), 0);
-  std::string written = read(path);
+  std::string written = limn::test::read_bytes(path);
   ASSERT_GT(written.size(), 20u);
   EXPECT_EQ(written.substr(20), std::string(MAX_STRLEN, 'z'));  // no line end: it was cut off
 }
@@ -286,7 +269,7 @@ TEST_F(LogTest, SecretsAreMasked) {
     SCOPED_TRACE(c.text);
     fs::resize_file(path, 0);
     ASSERT_EQ(log_msg(path, "%s", c.text), 0);
-    std::string written = read(path);
+    std::string written = limn::test::read_bytes(path);
     ASSERT_GT(written.size(), 20u);
     EXPECT_EQ(written.substr(20), c.logged);
   }
@@ -411,7 +394,7 @@ TEST_F(LogAgainstAnotherAccount, ItsLinksNeverReceiveTheLog) {
       SCOPED_TRACE(std::string(c.name) + " -> " + victim);
       for (const fs::path &p : {old_fallback, tmp / "elsewhere", mine, config_folder}) fs::remove_all(p);
       setenv("XDG_CONFIG_HOME", (c.in_config ? root_ / "config" : root_ / "missing" / "deeper").c_str(), 1);
-      const std::string before = read(victim);
+      const std::string before = limn::test::read_bytes(victim);
       plant_link(victim, old_fallback);
       c.plant(victim);
 
@@ -420,11 +403,11 @@ TEST_F(LogAgainstAnotherAccount, ItsLinksNeverReceiveTheLog) {
       const int rc = init_log(path, "limnotrace.log", MAX_STRLEN);
       const std::string reason = err_msg;
       log_msg(path, "root's secret line\n");
-      EXPECT_EQ(read(victim), before);
+      EXPECT_EQ(limn::test::read_bytes(victim), before);
       if (c.message == nullptr) {
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(std::string(path), temp_log());
-        EXPECT_NE(read(temp_log()).find("root's secret line\n"), std::string::npos);
+        EXPECT_NE(limn::test::read_bytes(temp_log()).find("root's secret line\n"), std::string::npos);
         continue;
       }
       EXPECT_EQ(rc, -1);
@@ -444,18 +427,18 @@ TEST_F(LogAgainstAnotherAccount, AnEntryIsNeverWrittenThroughALinkOrIntoItsFile)
   for (const std::string &victim : {theirs(), roots()}) {
     SCOPED_TRACE(victim);
     fs::remove(log);
-    const std::string before = read(victim);
+    const std::string before = limn::test::read_bytes(victim);
     symlink(victim.c_str(), log.c_str());
     EXPECT_EQ(log_msg(log.c_str(), "through a link\n"), -1);
     EXPECT_EQ(std::string(err_msg), "fOpen( '" + log + "') failed.");
-    EXPECT_EQ(read(victim), before);
+    EXPECT_EQ(limn::test::read_bytes(victim), before);
   }
   // A plain file of the other account's in the log's place.
   fs::remove(log);
   std::ofstream(log) << "";
   own(log);
   EXPECT_EQ(log_msg(log.c_str(), "into their file\n"), -1);
-  EXPECT_EQ(read(log), "");
+  EXPECT_EQ(limn::test::read_bytes(log), "");
 }
 
 }  // namespace

@@ -15,18 +15,19 @@
 #include <string>
 #include <vector>
 
-#include "program_run.h"
+#include "logon_domain.h"
+#include "program.h"
 #include "temp_folder.h"
 #include "test_accounts.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using diag_test::command_output;
-using diag_test::logon_domain;
-using diag_test::trimmed;
+using limn::test::command_output;
+using limn::test::logon_domain;
+using limn::test::trimmed;
 
-using limn_test::words;
+using limn::test::words;
 
 std::vector<std::string> lines(const std::string& text) {
   std::istringstream in(text);
@@ -121,10 +122,11 @@ class WinCheck : public ::testing::Test {
     fs::create_directories(folder_.path() / "tmp");
     std::ofstream(input_) << "\n";
   }
-  diag_test::Result run(const std::string& config) {
-    return diag_test::run_program(
-        {LIMN_WINCHECK32}, {"XDG_CONFIG_HOME=" + config, "TMPDIR=" + (folder_.path() / "tmp").string() + "/"},
-        input_);
+  limn::test::Run run(const std::string& config) {
+    return limn::test::run_program(
+        {.args = {LIMN_WINCHECK32},
+         .env = {"XDG_CONFIG_HOME=" + config, "TMPDIR=" + (folder_.path() / "tmp").string() + "/"},
+         .input = input_});
   }
   std::string config() const { return (folder_.path() / "config").string(); }
   std::string test_file() const { return config() + "/Limnotrace/empty.txt"; }
@@ -201,14 +203,14 @@ TEST_F(WinCheck, ReportsThisMachineAndCreatesTheTestFileOnceWithItsExplicitList)
                   });
 
   const auto first = run(config());
-  EXPECT_EQ(first.status, 0) << first.output;
+  EXPECT_EQ(first.exit_code, 0) << first.output;
   EXPECT_TRUE(in_order(first.output, expected));
   EXPECT_EQ(command_output("getfacl -p -c '" + path + "'"),
             "user::rw-\ngroup::r--\ngroup:" + admins + ":r--\nmask::r--\nother::---\n\n");
 
   // The second run finds the file and lists the same entries.
   const auto second = run(config());
-  EXPECT_EQ(second.status, 0) << second.output;
+  EXPECT_EQ(second.exit_code, 0) << second.output;
   EXPECT_EQ(second.output.find("does not exist - creating it"), std::string::npos) << second.output;
   expected.erase(
       std::find(expected.begin(), expected.end(), "File " + path + " does not exist - creating it. \n"));
@@ -222,7 +224,7 @@ TEST_F(WinCheck, OutsideADomainTheDomainStepsFailAndTheRunGoesOn) {
     GTEST_SKIP() << "a domain serves accounts";
   const std::string host = trimmed(command_output("hostname -s"));
   const auto r = run(config());
-  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(
       in_order(r.output, {
                              "Logged in on computer " + host + " in domain " + host + " \n",
@@ -241,7 +243,7 @@ TEST_F(WinCheck, OutsideADomainTheDomainStepsFailAndTheRunGoesOn) {
 TEST_F(WinCheck, WithoutItsLogFolderTheTestFileGoesToAPrivateFolderInTheTemporaryFolder) {
   const std::string tmp = private_dir();
   const auto r = run(folder_.File("no/such/config"));
-  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(in_order(r.output, {
                                      "Your application settings directory was not found.\n",
                                      "File " + tmp + "empty.txt does not exist - creating it. \n",
@@ -265,7 +267,7 @@ TEST_F(WinCheck, ItsLibraryCopyHoldsPathsOf400Characters) {
   fs::create_directories(parent);
   const std::string tmp = private_dir();
   const auto r = run(config);
-  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(in_order(r.output, {
                                      "Your application settings directory is " + config + " \n",
                                      "File " + tmp + "empty.txt does not exist - creating it. \n",
@@ -278,7 +280,7 @@ TEST_F(WinCheck, ALineBreakInAFolderNameCannotFakeALineOfTheReport) {
   const std::string config = folder_.File("con\nfig");
   const std::string seen = folder_.File("con?fig");
   const auto r = run(config);
-  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(in_order(r.output,
                        {
                            "Your application settings directory is " + seen + " \n",
@@ -292,7 +294,7 @@ TEST_F(WinCheck, ATestFileThatIsAFifoIsListedButNeverOpened) {
   fs::create_directories(config() + "/Limnotrace");
   ASSERT_EQ(mkfifo(test_file().c_str(), 0600), 0);
   const auto r = run(config());
-  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(in_order(
       r.output, {
                     "Pipe or other object " + test_file() + " has 3 explicit Access Control Entries: \n",
@@ -307,7 +309,7 @@ TEST_F(WinCheck, ATestFileThatIsAFifoIsListedButNeverOpened) {
 TEST_F(WinCheck, ATestFolderIsListedAsADirectoryAndGrantReachesWhatIsMadeInIt) {
   fs::create_directories(test_file());
   const auto r = run(config());
-  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_TRUE(
       in_order(r.output, {
                              "Directory " + test_file() + " has ",
@@ -402,12 +404,12 @@ TEST_F(WinCheck, AnotherAccountsLinksNeverLeadItToAFileOfRoots) {
     struct stat before {};
     ASSERT_EQ(stat(secret.c_str(), &before), 0);
 
-    const auto r = diag_test::run_program(
-        {LIMN_WINCHECK32},
-        {"HOME=" + folder_.File("no/such/home"), "XDG_CONFIG_HOME=" + folder_.File("no/such/config"),
-         "TMPDIR=" + tmp.string() + "/"},
-        input_);
-    EXPECT_EQ(r.status, 0) << r.output;
+    const auto r = limn::test::run_program(
+        {.args = {LIMN_WINCHECK32},
+         .env = {"HOME=" + folder_.File("no/such/home"), "XDG_CONFIG_HOME=" + folder_.File("no/such/config"),
+                 "TMPDIR=" + tmp.string() + "/"},
+         .input = input_});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
     EXPECT_TRUE(in_order(r.output, c.expected));
     EXPECT_EQ(command_output("getfacl -p -c '" + secret + "'"), acl_before);
     struct stat after {};

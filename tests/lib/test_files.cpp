@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "deadline.h"
+#include "files.h"
+#include "scoped_env.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -30,27 +32,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Sets an environment variable for one test and puts the old value back.
-class EnvOverride {
- public:
-  EnvOverride(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~EnvOverride() {
-    if (old_)
-      setenv(name_.c_str(), old_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using limn::test::ScopedEnv;
 
 class WorkingDir {
  public:
@@ -72,10 +54,6 @@ class FilesTest : public ::testing::Test {
   std::string make(const std::string& name, const std::string& bytes = "") const {
     std::ofstream(path(name), std::ios::binary) << bytes;
     return path(name);
-  }
-  static std::string slurp(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   limn_test::TempFolder folder_{"trk_files"};
@@ -244,7 +222,7 @@ TEST_F(FilesTest, RewriteFileTruncatesAndAppendFileAppends) {
   ASSERT_NE(w, nullptr);
   fputs("new", w);
   close_file(w);
-  EXPECT_EQ(slurp(p), "new");
+  EXPECT_EQ(limn::test::read_bytes(p), "new");
 
   FILE* a = append_file(p.c_str());
   ASSERT_NE(a, nullptr);
@@ -253,7 +231,7 @@ TEST_F(FilesTest, RewriteFileTruncatesAndAppendFileAppends) {
   char buf[16] = {};
   EXPECT_EQ(fread(buf, 1, sizeof buf - 1, a), 8u);  // a+ reads as well
   close_file(a);
-  EXPECT_EQ(slurp(p), "new+more");
+  EXPECT_EQ(limn::test::read_bytes(p), "new+more");
 
   FILE* created = append_file(path("fresh").c_str());
   ASSERT_NE(created, nullptr);
@@ -365,7 +343,7 @@ TEST_F(FilesTest, RenameFile) {
   std::string to = make("to", "older");
   EXPECT_EQ(rename_file(from.c_str(), to.c_str()), 0);
   EXPECT_EQ(std::string(err_msg), "File '" + to + "' will be overwritten by '" + from + "'");
-  EXPECT_EQ(slurp(to), "payload");
+  EXPECT_EQ(limn::test::read_bytes(to), "payload");
   EXPECT_EQ(check_file(from.c_str()), 0);
 
   EXPECT_EQ(rename_file(from.c_str(), to.c_str()), -1);
@@ -388,20 +366,18 @@ TEST_F(FilesTest, RenameFileMovesAcrossFileSystems) {
   }, shm{};
   if (stat("/dev/shm", &shm) != 0 || stat(dir_.c_str(), &here) != 0 || shm.st_dev == here.st_dev)
     GTEST_SKIP() << "no second file system (/dev/shm) beside the temporary folder";
-  std::string other_tmpl = "/dev/shm/trk_files_XXXXXX";
-  ASSERT_NE(mkdtemp(other_tmpl.data()), nullptr);
-  std::string from = other_tmpl + "/download.tmp";
+  const limn_test::TempFolder other{"trk_files", "/dev/shm"};
+  std::string from = other.File("download.tmp");
   std::ofstream(from, std::ios::binary) << std::string(100000, 'm');
   chmod(from.c_str(), 0640);
   std::string to = make("target", "old");
   EXPECT_EQ(rename_file(from.c_str(), to.c_str()), 0) << err_msg;
-  EXPECT_EQ(slurp(to), std::string(100000, 'm'));
+  EXPECT_EQ(limn::test::read_bytes(to), std::string(100000, 'm'));
   EXPECT_EQ(check_file(from.c_str()), 0);
   struct stat st {};
   stat(to.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);  // no leftovers
-  fs::remove_all(other_tmpl);
 }
 
 struct DirCase {
@@ -430,20 +406,20 @@ TEST_F(FilesTest, GetDirGivesTheWorkingFolder) {
 TEST_F(FilesTest, GetTempDirEndsWithSlashAndRespectsCapacity) {
   char buf[MAX_STRLEN + 1];
   {
-    EnvOverride tmp("TMPDIR", dir_.c_str());
+    ScopedEnv tmp("TMPDIR", dir_.c_str());
     ASSERT_EQ(get_temp_dir(buf, MAX_STRLEN), 0);
     EXPECT_EQ(std::string(buf), dir_.string() + "/");
     int len = static_cast<int>(strlen(buf));
     EXPECT_EQ(get_temp_dir(buf, len), 0);
     EXPECT_EQ(get_temp_dir(buf, len - 1), -1);
   }
-  EnvOverride none("TMPDIR", nullptr);
+  ScopedEnv none("TMPDIR", nullptr);
   ASSERT_EQ(get_temp_dir(buf, MAX_STRLEN), 0);
   EXPECT_STREQ(buf, "/tmp/");
 }
 
 TEST_F(FilesTest, GetTempFileCreatesAPrivateUniqueFile) {
-  EnvOverride tmp("TMPDIR", dir_.c_str());
+  ScopedEnv tmp("TMPDIR", dir_.c_str());
   char a[MAX_STRLEN + 1], b[MAX_STRLEN + 1];
   ASSERT_EQ(get_temp_file(a, MAX_STRLEN), 0);
   ASSERT_EQ(get_temp_file(b, MAX_STRLEN), 0);
@@ -463,7 +439,7 @@ TEST_F(FilesTest, GetTempFileCreatesAPrivateUniqueFile) {
 }
 
 TEST_F(FilesTest, GetTempFileFailsInMissingFolder) {
-  EnvOverride tmp("TMPDIR", path("missing").c_str());
+  ScopedEnv tmp("TMPDIR", path("missing").c_str());
   char buf[MAX_STRLEN + 1];
   EXPECT_EQ(get_temp_file(buf, MAX_STRLEN), -1);
 }
@@ -480,8 +456,8 @@ TEST_F(FilesTest, GetUserConfigFollowsXdgThenHome) {
        {ConfigCase{"/cfg/base", "/home/u", "/cfg/base"}, ConfigCase{"/cfg/slash/", "/home/u", "/cfg/slash"},
         ConfigCase{nullptr, "/home/u", "/home/u/.config"}, ConfigCase{"", "/home/u/", "/home/u/.config"},
         ConfigCase{"relative/cfg", "/home/u", "/home/u/.config"}}) {
-    EnvOverride xdg("XDG_CONFIG_HOME", c.xdg);
-    EnvOverride home("HOME", c.home);
+    ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+    ScopedEnv home("HOME", c.home);
     ASSERT_EQ(get_user_config(buf, MAX_STRLEN), 0);
     EXPECT_STREQ(buf, c.expected) << (c.xdg ? c.xdg : "(unset)");
     EXPECT_EQ(get_user_config(buf, strlen(c.expected) - 1), -1);
@@ -494,7 +470,7 @@ TEST_F(FilesTest, HomeAndProfileFolders) {
   std::string account = pw->pw_dir;
   while (account.size() > 1 && account.back() == '/') account.pop_back();
 
-  EnvOverride home("HOME", "/elsewhere/home");
+  ScopedEnv home("HOME", "/elsewhere/home");
   char buf[MAX_STRLEN + 1];
   EXPECT_EQ(get_home_dir(buf, MAX_STRLEN), 0);
   EXPECT_STREQ(buf, "/elsewhere/home");
@@ -503,7 +479,7 @@ TEST_F(FilesTest, HomeAndProfileFolders) {
   EXPECT_EQ(std::string(buf), account);  // the account's folder, not $HOME
   EXPECT_NE(get_user_profile(buf, 0), 0);
 
-  EnvOverride no_home("HOME", nullptr);
+  ScopedEnv no_home("HOME", nullptr);
   EXPECT_EQ(get_home_dir(buf, MAX_STRLEN), 0);
   EXPECT_EQ(std::string(buf), account);
 }

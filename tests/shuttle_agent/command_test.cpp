@@ -14,6 +14,7 @@
 
 #include "command_handler.h"
 #include "fake_starter.h"
+#include "files.h"
 #include "temp_folder.h"
 #include "trk.h"
 
@@ -52,12 +53,7 @@ class Agent {
     return Written();
   }
 
-  std::string Log() const {
-    std::ifstream in(log_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string Log() const { return limn::test::read_bytes(log_path); }
 
   transfer_request& Slot(int i) { return table->slot[i]; }
   void EndThread(int i, int status, int progress, int code) {

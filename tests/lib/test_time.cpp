@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "limn/calendar_time.h"
+#include "scoped_env.h"
 #include "trk.h"
 #include "trk_time.h"
 
@@ -19,24 +20,9 @@ namespace {
 constexpr const char kCet[] = "CET-1CEST,M3.5.0,M10.5.0/3";
 constexpr const char kUtc[] = "UTC0";
 
-// Sets TZ for one test and puts the previous value back.
-class Zone {
- public:
-  explicit Zone(const char *tz) {
-    if (const char *old = getenv("TZ")) saved_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~Zone() {
-    if (saved_)
-      setenv("TZ", saved_->c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved_;
+// TZ for one test, the previous value back afterwards.
+struct Zone : limn::test::ScopedEnv {
+  explicit Zone(const char *tz) : ScopedEnv("TZ", tz) {}
 };
 
 class TimeTest : public ::testing::Test {
