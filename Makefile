@@ -60,10 +60,14 @@ format-check:
 # (32-bit, built only: these machines cannot run it).
 WIN64 ?= build-win64
 WIN32 ?= build-win32
-windows: deps
+$(WIN64)/CMakeCache.txt:
 	cmake -S . -B $(WIN64) --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake $(CMAKE_FLAGS)
-	cmake --build $(WIN64) -j $(JOBS)
+
+$(WIN32)/CMakeCache.txt:
 	cmake -S . -B $(WIN32) --toolchain cmake/toolchains/i686-w64-mingw32.cmake $(CMAKE_FLAGS)
+
+windows: deps $(WIN64)/CMakeCache.txt $(WIN32)/CMakeCache.txt
+	cmake --build $(WIN64) -j $(JOBS)
 	cmake --build $(WIN32) -j $(JOBS)
 
 # The Windows modules under wine64 through mexhost.exe, compared with the

@@ -63,6 +63,7 @@ if(TARGET limn_mexhost)
 endif()
 
 add_subdirectory(platform/win32 EXCLUDE_FROM_ALL)
+add_dependencies(limn_windows limn_platform)
 include(cmake/Trk.cmake)
 add_subdirectory(lib EXCLUDE_FROM_ALL)
 add_subdirectory(small EXCLUDE_FROM_ALL)

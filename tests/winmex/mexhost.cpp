@@ -1,5 +1,5 @@
 // mexhost MODULE NLHS [ARG...]: loads a .mexw64, calls its mexFunction once
-// with the arguments and prints each output in the form mexhost_show.m
+// with the arguments and prints each output in the form tests/wine/mexhost_call.m
 // prints an Octave value, so the two can be compared line by line.
 //
 //   s:TEXT   character row (s: alone is the empty text)
@@ -134,13 +134,28 @@ double element_at(const mxArray *a, size_t i) {
   }
 }
 
-// One value: its class and size, then the characters, the numbers in
+void show_value(const mxArray *a, const std::string &indent);
+
+// One output: its class and size, then the characters, the numbers in
 // column order, or one line per cell entry / struct field.
 void show(const mxArray *a, const std::string &indent) {
   if (a == nullptr) {
     std::printf("<unset>\n");
     return;
   }
+  show_value(a, indent);
+}
+
+// A cell entry or struct field never set is [] to MATLAB.
+void show_entry(const mxArray *a, const std::string &indent) {
+  if (a == nullptr) {
+    std::printf("double 0x0\n");
+    return;
+  }
+  show_value(a, indent);
+}
+
+void show_value(const mxArray *a, const std::string &indent) {
   const size_t n = mxGetNumberOfElements(a);
   std::printf("%s %zux%zu", class_name(mxGetClassID(a)), mxGetM(a), mxGetN(a));
   if (mxIsChar(a)) {
@@ -149,7 +164,7 @@ void show(const mxArray *a, const std::string &indent) {
     std::printf("\n");
     for (size_t i = 0; i < n; ++i) {
       std::printf("%s{%zu} = ", indent.c_str(), i + 1);
-      show(mxGetCell(a, i), indent + "  ");
+      show_entry(mxGetCell(a, i), indent + "  ");
     }
   } else if (mxIsStruct(a)) {
     std::printf("\n");
@@ -157,7 +172,7 @@ void show(const mxArray *a, const std::string &indent) {
     for (size_t i = 0; i < n; ++i)
       for (int f = 0; f < fields; ++f) {
         std::printf("%s(%zu).%s = ", indent.c_str(), i + 1, mxGetFieldNameByNumber(a, f));
-        show(mxGetFieldByNumber(a, i, f), indent + "  ");
+        show_entry(mxGetFieldByNumber(a, i, f), indent + "  ");
       }
   } else {
     for (size_t i = 0; i < n; ++i) std::printf(" %s", number(element_at(a, i)).c_str());
