@@ -23,8 +23,11 @@ linux_out=$(octave-cli --norc --quiet --no-window-system --path "$LIMN_BIN" "$he
 linux_rc=$?
 # The Windows module is called from the Windows build's folder, where its
 # libmx.dll and libmex.dll are; files are named relative to this folder.
-win_out=$(WINEDEBUG=-all "$LIMN_WINE" "$LIMN_WIN_BIN/mexhost.exe" "$LIMN_WIN_BIN/$module.mexw64" "$@" 2>&1 | tr -d '\r')
-win_rc=${PIPESTATUS[0]}
+raw=$(mktemp)
+trap 'rm -f "$raw"' EXIT
+"$LIMN_WINE" "$LIMN_WIN_BIN/mexhost.exe" "$LIMN_WIN_BIN/$module.mexw64" "$@" >"$raw" 2>&1
+win_rc=$?
+win_out=$(tr -d '\r' <"$raw")
 
 echo "--- Linux (Octave), exit $linux_rc"
 echo "$linux_out"

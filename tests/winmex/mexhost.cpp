@@ -6,7 +6,7 @@
 //   n:NUMBER double scalar
 //   b:0|1    logical scalar
 //   []       empty double
-//   { ... }  a 1-by-N cell of the arguments between the braces
+//   { ... }  a 1-by-N cell of the arguments between the braces ({ } is 0-by-0)
 //
 // Exit status: 0 after the call, 2 for a usage or load failure, 3 when the
 // module raised a MEX error (printed as "error: ID: TEXT").
@@ -52,7 +52,8 @@ Array parse_cell(char **&arg, char **end) {
   while (arg != end && std::strcmp(*arg, "}") != 0) entries.push_back(parse_one(arg, end));
   if (arg == end) usage("missing }");
   ++arg;
-  Array cell(mxCreateCellMatrix(1, entries.size()));
+  // "{ }" is MATLAB's {}: 0-by-0.
+  Array cell(mxCreateCellMatrix(entries.empty() ? 0 : 1, entries.size()));
   for (size_t i = 0; i < entries.size(); ++i) mxSetCell(cell.get(), i, entries[i].release());
   return cell;
 }
