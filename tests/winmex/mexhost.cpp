@@ -14,11 +14,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -63,7 +63,12 @@ Array parse_one(char **&arg, char **end) {
   if (text == "{") return parse_cell(arg, end);
   if (text == "[]") return Array(mxCreateDoubleMatrix(0, 0, mxREAL));
   if (text.starts_with("s:")) return Array(mxCreateString(text.c_str() + 2));
-  if (text.starts_with("n:")) return Array(mxCreateDoubleScalar(std::strtod(text.c_str() + 2, nullptr)));
+  if (text.starts_with("n:")) {
+    char *rest = nullptr;
+    const double value = std::strtod(text.c_str() + 2, &rest);
+    if (text.size() == 2 || *rest != '\0') usage(("not a number: " + text).c_str());
+    return Array(mxCreateDoubleScalar(value));
+  }
   if (text == "b:0" || text == "b:1") return Array(mxCreateLogicalScalar(text == "b:1"));
   usage(("unknown argument " + text).c_str());
 }
@@ -187,8 +192,9 @@ void show_value(const mxArray *a, const std::string &indent) {
 int main(int argc, char **argv) {
   using namespace limn::test;
   if (argc < 3) usage("too few arguments");
-  const int nlhs = std::atoi(argv[2]);
-  if (nlhs < 0 || nlhs > 16) usage("NLHS must be 0..16");
+  char *rest = nullptr;
+  const long nlhs = std::strtol(argv[2], &rest, 10);
+  if (*rest != '\0' || rest == argv[2] || nlhs < 0 || nlhs > 16) usage("NLHS must be 0..16");
 
   const Library module(LoadLibraryA(argv[1]));
   if (!module) {
@@ -209,12 +215,12 @@ int main(int argc, char **argv) {
   for (const auto &in : inputs) prhs.push_back(in.get());
 
   // One slot even without outputs, as MATLAB gives one for ans.
-  std::vector<mxArray *> plhs(std::max(nlhs, 1), nullptr);
-  entry(nlhs, plhs.data(), static_cast<int>(prhs.size()), prhs.data());
+  std::vector<mxArray *> plhs(std::max(nlhs, 1L), nullptr);
+  entry(static_cast<int>(nlhs), plhs.data(), static_cast<int>(prhs.size()), prhs.data());
   std::fflush(stdout);
-  for (int i = 0; i < nlhs; ++i) {
+  for (long i = 0; i < nlhs; ++i) {
     const Array out(plhs[i]);
-    std::printf("out%d = ", i + 1);
+    std::printf("out%ld = ", i + 1);
     show(out.get(), "  ");
   }
   return 0;
