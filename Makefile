@@ -70,10 +70,12 @@ windows: deps $(WIN64)/CMakeCache.txt $(WIN32)/CMakeCache.txt
 	cmake --build $(WIN64) -j $(JOBS)
 	cmake --build $(WIN32) -j $(JOBS)
 
-# The Windows modules under wine64 through mexhost.exe, compared with the
-# Linux modules (ctest -R windows; skipped in `make test` until `make
+# Under wine64: the Win32 platform layer's tests (ctest in build-win64/),
+# then the Windows modules through mexhost.exe compared with the Linux
+# modules (ctest -R windows in build/; skipped in `make test` until `make
 # windows` has built build-win64/).
 test-windows: windows build
+	cd $(WIN64) && ctest --output-on-failure
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -R '^windows\.'
 
 clean:

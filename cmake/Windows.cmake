@@ -68,3 +68,6 @@ include(cmake/Trk.cmake)
 add_subdirectory(lib EXCLUDE_FROM_ALL)
 add_subdirectory(small EXCLUDE_FROM_ALL)
 add_subdirectory(idc EXCLUDE_FROM_ALL)
+
+enable_testing()
+add_subdirectory(tests/platform/win32)

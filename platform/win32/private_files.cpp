@@ -27,7 +27,8 @@ int private_temp_dir(const char* name, std::string& dir) {
   dir = temp_dir() + name + "\\";
   if (CreateDirectoryA(dir.c_str(), nullptr)) return 0;
   if (GetLastError() != ERROR_ALREADY_EXISTS) return detail::set_errno_from_last_error();
-  const DWORD attributes = GetFileAttributesA(dir.c_str());
+  // Without the final '\': a file of that name is then found as a file.
+  const DWORD attributes = GetFileAttributesA(dir.substr(0, dir.size() - 1).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return detail::set_errno_from_last_error();
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || is_reparse_point(attributes)) return errno = ENOTDIR;
   return 0;
