@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all deps build test demo bench fuzz sanitize format-check clean package install
+.PHONY: all deps build test demo bench fuzz sanitize format-check clean package install windows test-windows
 
 all: build
 
@@ -55,5 +55,28 @@ sanitize: deps
 format-check:
 	@git ls-files -z '*.c' '*.cpp' '*.h' ':!:**/corpus*/**' | xargs -0 -r clang-format --dry-run --Werror
 
+# The Windows deliverables that build so far, cross-built with mingw-w64 into
+# build-win64/ (64-bit, run under wine64 by test-windows) and build-win32/
+# (32-bit, built only: these machines cannot run it).
+WIN64 ?= build-win64
+WIN32 ?= build-win32
+$(WIN64)/CMakeCache.txt:
+	cmake -S . -B $(WIN64) --toolchain cmake/toolchains/x86_64-w64-mingw32.cmake $(CMAKE_FLAGS)
+
+$(WIN32)/CMakeCache.txt:
+	cmake -S . -B $(WIN32) --toolchain cmake/toolchains/i686-w64-mingw32.cmake $(CMAKE_FLAGS)
+
+windows: deps $(WIN64)/CMakeCache.txt $(WIN32)/CMakeCache.txt
+	cmake --build $(WIN64) -j $(JOBS)
+	cmake --build $(WIN32) -j $(JOBS)
+
+# Under wine64: the Win32 platform layer's tests (ctest in build-win64/),
+# then the Windows modules through mexhost.exe compared with the Linux
+# modules (ctest -R windows in build/; skipped in `make test` until `make
+# windows` has built build-win64/).
+test-windows: windows build
+	cd $(WIN64) && ctest --output-on-failure
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -R '^windows\.'
+
 clean:
-	rm -rf $(BUILD) build-fuzz build-tsan build-asan
+	rm -rf $(BUILD) build-fuzz build-tsan build-asan $(WIN64) $(WIN32)

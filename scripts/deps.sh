@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev duktape-dev libacl1-dev acl libpsl-dev publicsuffix
   nginx dnsmasq-base vsftpd openssh-server openssh-client tftpd-hpa tftp-hpa tinyproxy
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64
 )
 missing=()
 for p in "${packages[@]}"; do
