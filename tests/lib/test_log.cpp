@@ -216,7 +216,7 @@ TEST_F(LogTest, LogLineKeepsTheCallersErrMsgAndErrno) {
     limn::log_line(c.path.c_str(), "Parent read: %d\n", 42);
     EXPECT_STREQ(err_msg, "The reason of the caller's failure.");
     EXPECT_EQ(errno, EACCES);
-    const std::string written = read(path);
+    const std::string written = limn::test::read_bytes(path);
     if (c.written) {
       ASSERT_GT(written.size(), 20u);
       EXPECT_EQ(written.substr(20), "Parent read: 42\n");
