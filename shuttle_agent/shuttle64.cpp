@@ -24,6 +24,7 @@
 #include "limn/shared_block.h"
 #include "limn/thread_id.h"
 #include "transfer_worker.h"
+#include "limn/timezone.h"
 #include "trk.h"
 
 namespace {
@@ -68,7 +69,7 @@ void agent_log(const char* format, ...) {
 
 // Maps the module's table and empties it: a new agent starts with no
 // transfers.
-int open_request_table(pid_t parent, limn::SharedBlock& block) {
+int open_request_table(limn::ProcessId parent, limn::SharedBlock& block) {
   const std::string name = limn::shared_block_name(static_cast<std::uint32_t>(parent));
   const int rc = limn::SharedBlock::open(name, true, block);
   if (rc != 0) {
@@ -107,7 +108,7 @@ void refuse_line(FILE* out) {
 }
 
 int run_agent(int input, int output) {
-  pid_t parent = 0;
+  limn::ProcessId parent = 0;
   const limn::ParentLookup lookup = limn::parent_from_environment("parent", parent);
   if (lookup != limn::ParentLookup::kFound) {
     str_cpy(err_msg, limn::parent_lookup_text(lookup), MAX_STRLEN);
@@ -186,7 +187,7 @@ int run_agent(int input, int output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tzset();
+  limn::tz::reload();
   init_log(log_path, "limnotrace.log", MAX_STRLEN);
   NaN = std::bit_cast<float>(std::uint32_t{0x7FC00000});
   str_cpy(err_msg, " ", MAX_STRLEN);

@@ -154,7 +154,7 @@ int import_reply(const char* path, Reply& reply) {
 
 // Removes a block the agent could not remove itself: a killed agent leaves
 // its name behind, made from the id of its only thread, the process id.
-void remove_left_block(pid_t agent) {
+void remove_left_block(limn::ProcessId agent) {
   limn::SharedBlock::remove_left(limn::shared_block_name(static_cast<std::uint32_t>(agent)));
 }
 
@@ -357,7 +357,7 @@ int request_import(const char* path, char** block_name, wsl_device** device, wsl
 }
 
 int finish(void) {
-  const pid_t agent = agent_link.pid();
+  const limn::ProcessId agent = agent_link.pid();
   const limn::AgentStatus ended = agent_link.close(kLeaveGrace);
   // An agent that ended has no block any more unless it was killed (or the
   // host reaped it, status unknown); one still running keeps its own.

@@ -188,7 +188,7 @@ TEST_F(ParentVariable, LookupTable) {
     } else {
       ::setenv(kName, c.value, 1);
     }
-    pid_t parent = 0;
+    limn::ProcessId parent = 0;
     const limn::ParentLookup lookup = limn::parent_from_environment(kName, parent);
     EXPECT_EQ(lookup, c.lookup) << (c.value ? c.value : "(unset)");
     EXPECT_STREQ(limn::parent_lookup_text(lookup), c.text);
@@ -198,7 +198,7 @@ TEST_F(ParentVariable, LookupTable) {
   }
   // As "%d" reads it: blanks first, anything after the digits ignored.
   ::setenv(kName, (" \t" + own_parent + "x1").c_str(), 1);
-  pid_t parent = 0;
+  limn::ProcessId parent = 0;
   EXPECT_EQ(limn::parent_from_environment(kName, parent), limn::ParentLookup::kFound);
   EXPECT_EQ(parent, ::getppid());
 }
