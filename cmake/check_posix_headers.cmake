@@ -7,7 +7,7 @@ if(NOT ROOT OR NOT EXCEPTIONS)
 endif()
 
 set(posix_headers
-  "unistd\\.h" "fcntl\\.h" "sys/[a-z_/]+\\.h" "pwd\\.h" "grp\\.h" "termios\\.h" "dirent\\.h" "dlfcn\\.h"
+  "unistd\\.h" "fcntl\\.h" "sys/[a-z_/]+\\.h" "pwd\\.h" "grp\\.h" "strings\\.h" "termios\\.h" "dirent\\.h" "dlfcn\\.h"
   "pthread\\.h" "sched\\.h" "signal\\.h" "poll\\.h" "spawn\\.h" "langinfo\\.h" "acl/libacl\\.h" "netdb\\.h"
   "arpa/[a-z_]+\\.h" "netinet/[a-z_]+\\.h" "net/[a-z_]+\\.h" "ifaddrs\\.h" "link\\.h" "syslog\\.h" "utmpx?\\.h"
   "mntent\\.h" "ftw\\.h" "fnmatch\\.h" "glob\\.h" "wordexp\\.h" "semaphore\\.h" "mqueue\\.h" "aio\\.h"
