@@ -36,7 +36,7 @@
 
 namespace {
 
-using limn::UniqueFd;
+using limn::FileHandle;
 using limn::bench::LinkConfig;
 using limn::bench::LinkModel;
 
@@ -56,13 +56,13 @@ std::int64_t now_ns() {
 
 // A TUN device named `dev` in the namespace `ns`, made from inside it; the
 // calling thread returns to its own namespace afterwards.
-UniqueFd open_tun(const std::string& ns, const std::string& dev) {
-  UniqueFd own(open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC));
+FileHandle open_tun(const std::string& ns, const std::string& dev) {
+  FileHandle own(open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC));
   if (!own) fail("/proc/self/ns/net");
-  UniqueFd target(open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC));
+  FileHandle target(open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC));
   if (!target) fail("/run/netns/" + ns);
   if (setns(target.get(), CLONE_NEWNET) != 0) fail("setns " + ns);
-  UniqueFd tun(open("/dev/net/tun", O_RDWR | O_CLOEXEC | O_NONBLOCK));
+  FileHandle tun(open("/dev/net/tun", O_RDWR | O_CLOEXEC | O_NONBLOCK));
   const int open_errno = errno;
   ifreq request{};
   request.ifr_flags = IFF_TUN | IFF_NO_PI;
@@ -203,8 +203,8 @@ int main(int argc, char** argv) {
     action.sa_handler = on_signal;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
-    const UniqueFd tun_a = open_tun(a.ns_a, a.dev);
-    const UniqueFd tun_b = open_tun(a.ns_b, a.dev);
+    const FileHandle tun_a = open_tun(a.ns_a, a.dev);
+    const FileHandle tun_b = open_tun(a.ns_b, a.dev);
     Direction a_to_b(tun_a.get(), tun_b.get(), a.link, a.seed);
     Direction b_to_a(tun_b.get(), tun_a.get(), a.link, a.seed + 1);
     std::printf("ready\n");

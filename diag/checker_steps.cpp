@@ -3,12 +3,12 @@
 #include "trk.h"
 #include "trk_log.h"
 
+#include "limn/access_rights.h"
 #include "limn/accounts.h"
 #include "limn/net_adapters.h"
 #include "limn/posix_acl.h"
 #include "limn/private_files.h"
 #include "limn/system_info.h"
-#include "rights.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -100,10 +100,9 @@ SidPtr domain_of(const trk_sid* account) {
   return domain;
 }
 
-// The rights in the mask, named as the accounts module's table names them
-// for the checker.
+// The rights in the mask, in the order of the rights structures.
 void print_rights(uint32_t mask, bool folder) {
-  for (const auto& right : winacct::rights_of(folder))
+  for (const auto& right : limn::right_names(folder))
     if (mask & right.bit) out("%s, ", right.word);
 }
 
@@ -134,18 +133,6 @@ void print_members(const char* name, int well_known_type, int code, const char* 
   out("The following accounts are members of the %s group: \n", name);
   for (const auto& member : limn::group_member_names(*group)) out("\t%s\n", shown(member).c_str());
   out("\n");
-}
-
-// Deleting a path is a right on its folder: write and search there.
-bool may_delete(const std::string& path, std::optional<limn::AccountId> uid,
-                const std::vector<limn::AccountId>& groups) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  auto file = acl::file_ownership(folder.c_str());
-  auto entries = file ? acl::read_acl(folder.c_str(), acl::Kind::access) : std::nullopt;
-  if (!entries) return false;
-  const unsigned perms = acl::effective_rights(*entries, *file, uid, groups);
-  return (perms & acl::kWrite) && (perms & acl::kExecute);
 }
 
 struct PathAcl {
@@ -227,8 +214,7 @@ void print_entry(const acl::Entry& e, const PathAcl& p) {
   if (mask && e.tag != acl::Tag::owner && e.tag != acl::Tag::other) perms &= mask->perms;
   out("%s%s", known ? type : "Unknown account: ", name.c_str());
   out("\tGrant ");
-  print_rights(winacct::posix_to_mask(perms, p.file.is_folder, e.tag == acl::Tag::owner, false),
-               p.file.is_folder);
+  print_rights(acl::mask_for(perms, p.file.is_folder, e.tag == acl::Tag::owner, false), p.file.is_folder);
   out("\n");
 }
 
@@ -263,7 +249,7 @@ void print_effective(const TestFile& f, const std::string& account, std::optiona
   out("%s", kind_word(p->file, false));
   out(" %s: \n", shown(path).c_str());
   const bool owner = uid && *uid == p->file.uid;
-  print_rights(winacct::posix_to_mask(perms, p->file.is_folder, owner, may_delete(path, uid, groups)),
+  print_rights(acl::mask_for(perms, p->file.is_folder, owner, acl::may_delete(path.c_str(), uid, groups)),
                p->file.is_folder);
   out("\n\n");
 }

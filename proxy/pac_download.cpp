@@ -65,7 +65,7 @@ bool read_back(const std::string& path, std::string& script) {
   RegularFile file = open_regular(path.c_str());
   if (!file || file.size > kMaxScriptBytes) return false;
   script.resize(file.size);
-  auto got = read_at(file.fd.get(), 0, script.data(), script.size());
+  auto got = read_at(file.fd, 0, script.data(), script.size());
   return got && *got == script.size();
 }
 

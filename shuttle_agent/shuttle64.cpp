@@ -25,6 +25,7 @@
 #include "limn/thread_id.h"
 #include "transfer_link.h"
 #include "transfer_worker.h"
+#include "limn/timezone.h"
 #include "trk.h"
 #include "trk_log.h"
 
@@ -67,7 +68,7 @@ void agent_log(const char* format, ...) {
 
 // Maps the module's table and empties it: a new agent starts with no
 // transfers.
-int open_request_table(pid_t parent, limn::SharedBlock& block) {
+int open_request_table(limn::ProcessId parent, limn::SharedBlock& block) {
   const std::string name = limn::link::transfer::table_block_name(static_cast<std::uint32_t>(parent));
   const int rc = limn::SharedBlock::open(name, true, block);
   if (rc != 0) {
@@ -104,7 +105,7 @@ void refuse_line(FILE* out) {
 }
 
 int run_agent(int input, int output) {
-  pid_t parent = 0;
+  limn::ProcessId parent = 0;
   const limn::ParentLookup lookup =
       limn::parent_from_environment(limn::link::transfer::kParentVariable, parent);
   if (lookup != limn::ParentLookup::kFound) {
@@ -184,7 +185,7 @@ int run_agent(int input, int output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tzset();
+  limn::tz::reload();
   init_log(log_path, "limnotrace.log", MAX_STRLEN);
   NaN = std::bit_cast<float>(std::uint32_t{0x7FC00000});
   str_cpy(err_msg, " ", MAX_STRLEN);

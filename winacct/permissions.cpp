@@ -9,6 +9,7 @@
 #include "winacct_internal.h"
 #include "rights.h"
 
+#include "limn/access_rights.h"
 #include "limn/accounts.h"
 #include "limn/posix_acl.h"
 #include "limn/private_files.h"
@@ -59,6 +60,16 @@ Target target_of(const Trustee& t, const limn::acl::FileOwnership& file) {
   return Target{Tag::other, 0};
 }
 
+// The trustee as the platform's rights calls see it.
+limn::AccessSubject subject_of(const Trustee& t) {
+  switch (t.kind) {
+    case Trustee::Kind::user: return {limn::AccessSubject::Kind::user, t.id};
+    case Trustee::Kind::group: return {limn::AccessSubject::Kind::group, t.id};
+    case Trustee::Kind::everyone: break;
+  }
+  return {};
+}
+
 // What the ACL gives the trustee (a user with its groups; a group as such;
 // everybody else).
 unsigned rights_of(const Entries& entries, const limn::acl::FileOwnership& file, const Trustee& t) {
@@ -71,20 +82,7 @@ unsigned rights_of(const Entries& entries, const limn::acl::FileOwnership& file,
     case Trustee::Kind::group: return limn::acl::effective_rights(entries, file, std::nullopt, {t.id});
     case Trustee::Kind::everyone: break;
   }
-  const auto* other = limn::acl::find_entry(entries, Tag::other);
-  return other ? other->perms : 0;
-}
-
-// Whether the trustee may remove `path` from its folder: write and search
-// on the folder.
-bool may_delete(const std::string& path, const Trustee& t) {
-  const auto slash = path.find_last_of('/');
-  const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const auto owner = limn::acl::file_ownership(parent.c_str());
-  const auto entries = limn::acl::read_acl(parent.c_str(), Kind::access);
-  if (!owner || !entries) return false;
-  const unsigned r = rights_of(*entries, *owner, t);
-  return (r & limn::acl::kWrite) && (r & limn::acl::kExecute);
+  return limn::acl::effective_rights(entries, file, std::nullopt, {});
 }
 
 // The folder's default ACL, or one started from its access ACL's base
@@ -143,14 +141,15 @@ const char* type_word(Tag tag, limn::AccountId id, std::string& name) {
 
 extern "C" int get_user_file_access(const char* path, const char* account, uint32_t* mask) {
   if (!check_file(path)) return missing_path(path);
-  const auto file = limn::acl::file_ownership(path);
-  const auto entries = file ? limn::acl::read_acl(path, Kind::access) : std::nullopt;
-  if (!entries) return report_err(0, "GetFileSecurity");
   const auto trustee = winacct::resolve_trustee(account);
-  if (!trustee) return report_err(1332, "GetEffectiveRightsFromAcl");
-  const unsigned perms = rights_of(*entries, *file, *trustee);
-  const bool owner = trustee->kind == Trustee::Kind::user && trustee->id == file->uid;
-  *mask = winacct::posix_to_mask(perms, file->is_folder, owner, may_delete(path, *trustee));
+  const int trustee_error = errno;
+  const auto rights = limn::path_rights(path, trustee ? subject_of(*trustee) : limn::AccessSubject{});
+  if (!rights) return report_err(0, "GetFileSecurity");
+  if (!trustee) {
+    errno = trustee_error;
+    return report_err(1332, "GetEffectiveRightsFromAcl");
+  }
+  *mask = *rights;
   return 0;
 }
 
@@ -168,7 +167,7 @@ extern "C" int get_file_access(const char* path, void* context, winacct_access_f
                                                             : e.id;
     std::string name;
     const char* type = type_word(e.tag, id, name);
-    const uint32_t mask = winacct::posix_to_mask(e.perms, file->is_folder, e.tag == Tag::owner, false);
+    const uint32_t mask = limn::acl::mask_for(e.perms, file->is_folder, e.tag == Tag::owner, false);
     result |= callback(context, path, name.c_str(), type, "grant", mask, inheritance);
   };
   for (const auto& e : *access) {
@@ -206,7 +205,7 @@ extern "C" int set_user_file_access(const char* path, const char* account, int m
   if (!trustee) return report_err(1332, "SetEntriesInAcl");
 
   const Target target = target_of(*trustee, *file);
-  const unsigned perms = winacct::mask_to_posix(rights, file->is_folder);
+  const unsigned perms = limn::acl::perms_for(rights, file->is_folder);
   const bool inherits = inheritance & (winacct::kInheritFiles | winacct::kInheritFolders);
   const bool to_access = !(file->is_folder && inherits && (inheritance & winacct::kInheritOnly));
   const bool to_inheritable = file->is_folder && inherits;

@@ -147,8 +147,7 @@ int import_reply(const char* path, Reply& reply) {
 
 // Removes a block the agent could not remove itself: a killed agent leaves
 // its name behind, made from the id of its only thread, the process id.
-template <typename Id>
-void remove_left_block(Id agent) {
+void remove_left_block(limn::ProcessId agent) {
   limn::SharedBlock::remove_left(contract::data_block_name(static_cast<std::uint32_t>(agent)));
 }
 
@@ -353,7 +352,7 @@ int request_import(const char* path, char** block_name, wsl_device** device, wsl
 }
 
 int finish(void) {
-  const auto agent = agent_link.id();
+  const limn::ProcessId agent = agent_link.id();
   const limn::AgentStatus ended = agent_link.close(kLeaveGrace);
   // An agent that ended has no block any more unless it was killed (or the
   // host reaped it, status unknown); one still running keeps its own.

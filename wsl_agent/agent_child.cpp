@@ -64,7 +64,7 @@ int handle_request(const std::string& line, FILE* output, ImportResult& result) 
 
 int serve_request(int input_descriptor, int output_descriptor) {
   str_cpy(err_msg, "", MAX_STRLEN);
-  pid_t parent = 0;
+  limn::ProcessId parent = 0;
   const limn::ParentLookup lookup = limn::parent_from_environment(limn::link::wsl::kParentVariable, parent);
   if (lookup != limn::ParentLookup::kFound) {
     str_cpy(err_msg, limn::parent_lookup_text(lookup), MAX_STRLEN);

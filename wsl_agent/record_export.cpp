@@ -1,7 +1,5 @@
 #include "record_export.h"
 
-#include <langinfo.h>
-
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -13,6 +11,7 @@
 
 #include "export_tables.h"
 #include "limn/calendar_time.h"
+#include "limn/locale_time.h"
 #include "limn/timezone.h"
 #include "limn/utf_text.h"
 #include "trk.h"
@@ -96,7 +95,7 @@ int note_line(const wsl::SystemTime& utc, std::string_view text, std::string& li
   if (std::strftime(date, sizeof date, "%x", &local) > 0) {
     line += date;
     line += ' ';
-    const std::string time_format = time_format_without_seconds(nl_langinfo(T_FMT));
+    const std::string time_format = time_format_without_seconds(limn::time_pattern());
     char time[128];
     if (!time_format.empty() && std::strftime(time, sizeof time, time_format.c_str(), &local) > 0) {
       line += time;

@@ -11,6 +11,7 @@
 
 #include "agent_child.h"
 #include "agent_import.h"
+#include "limn/timezone.h"
 #include "trk.h"
 
 namespace {
@@ -79,7 +80,7 @@ int child_mode(const char* input, const char* output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tzset();
+  limn::tz::reload();
   // Dates of notes follow the user's locale, as the desktop tools show them.
   std::setlocale(LC_TIME, "");
   use_matlab = 0;

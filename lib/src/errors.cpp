@@ -2,21 +2,10 @@
 // reason to err_msg.
 #include "trk.h"
 
+#include "limn/system_text.h"
+
 #include <cerrno>
 #include <cstring>
-
-namespace {
-
-// strerror_r has two signatures (GNU and XSI); both end up here.
-[[maybe_unused]] const char *pick(const char *gnu_result, const char *) { return gnu_result; }
-[[maybe_unused]] const char *pick(int xsi_result, const char *buf) { return xsi_result == 0 ? buf : ""; }
-
-const char *error_text(int number, char *buf, size_t len) {
-  buf[0] = 0;
-  return pick(strerror_r(number, buf, len), buf);
-}
-
-}  // namespace
 
 extern "C" int report_err(int code, const char *function_name) {
   // errno first: the formatting below may change it.
@@ -33,7 +22,7 @@ extern "C" int report_err(int code, const char *function_name) {
   // posix_spawn) must store it in errno first. No error, no reason.
   if (saved != 0) {
     char buf[MAX_STRLEN + 1];
-    str_cat(err_msg, error_text(saved, buf, sizeof buf), MAX_STRLEN);
+    str_cat(err_msg, limn::error_text(saved, buf, sizeof buf), MAX_STRLEN);
   }
   errno = saved;
   return -1;

@@ -2,15 +2,17 @@
 // uniform failure messages in err_msg, and the folders the system uses.
 #include "trk.h"
 
+#include "limn/download_file.h"
+#include "limn/file_system.h"
 #include "limn/fileio.h"
 #include "limn/folders.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -37,7 +39,9 @@ int put_text(char* buf, size_t cap, const std::string& text) {
   return 0;
 }
 
-int32_t size_as_int32(off_t size) { return size > INT32_MAX ? -1 : static_cast<int32_t>(size); }
+int32_t size_as_int32(std::optional<std::uint64_t> size) {
+  return !size || *size > INT32_MAX ? -1 : static_cast<int32_t>(*size);
+}
 
 // The one message of a failed open by path; errno stays what the open left.
 FILE* opened(FILE* f, const char* path) {
@@ -79,33 +83,21 @@ int folder_result(const std::optional<std::string>& dir, char* buf, size_t len) 
 
 extern "C" {
 
-int check_file(const char* path) {
-  struct stat st;
-  return path && stat(path, &st) == 0 ? 1 : 0;
-}
+int check_file(const char* path) { return limn::path_exists(path) ? 1 : 0; }
 
 // The checker's copy replaces these four with its own (checker_files.cpp).
 #ifndef TRK_CHECKER_FILES
-int is_writable(const char* path) { return path && access(path, W_OK) == 0 ? 1 : 0; }
+int is_writable(const char* path) { return limn::may_write(path) ? 1 : 0; }
 #endif
 
 int has_type(const char* path, int type) {
-  struct stat st;
-  if (path == nullptr || stat(path, &st) != 0) return 0;
-  return static_cast<int>(st.st_mode & S_IFMT) == type ? 1 : 0;
+  const auto bits = limn::file_type_bits(path);
+  return bits && static_cast<int>(*bits) == type ? 1 : 0;
 }
 
-int32_t file_size(const char* path) {
-  struct stat st;
-  if (path == nullptr || stat(path, &st) != 0) return -1;
-  return size_as_int32(st.st_size);
-}
+int32_t file_size(const char* path) { return size_as_int32(limn::file_size(path)); }
 
-int32_t stream_size(FILE* f) {
-  struct stat st;
-  if (f == nullptr || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-  return size_as_int32(st.st_size);
-}
+int32_t stream_size(FILE* f) { return size_as_int32(limn::stream_size(f)); }
 
 int get_ptr_bits(void) { return static_cast<int>(sizeof(void*) * CHAR_BIT); }
 
@@ -161,7 +153,7 @@ int create_file(const char* path, int /*mode*/) {
 
 int delete_file(const char* path) {
   if (path == nullptr || path[0] == '\0') return -1;
-  if (unlink(path) != 0) {
+  if (limn::remove_file(path) != 0) {
     KeepErrno keep;
     str_print(err_msg, MAX_STRLEN, "Unlink('%s') failed.", path);
     return -1;
@@ -190,13 +182,17 @@ int rename_file(const char* from, const char* to) {
 
 int create_dir(const char* path) {
   if (path == nullptr || path[0] == '\0') return -1;
-  if (!check_file(path)) return mkdir(path, 0777) == 0 ? 0 : -1;
+  if (!check_file(path)) return limn::make_folder(path) == 0 ? 0 : -1;
   return has_type(path, TRK_TYPE_DIR) ? 0 : -1;
 }
 
 int get_dir(char* buf, int len) {
   if (buf == nullptr || len <= 0) return -1;
-  return getcwd(buf, static_cast<size_t>(len) + 1) ? 0 : -1;
+  const auto cwd = limn::working_folder();
+  if (!cwd) return -1;
+  if (put_text(buf, static_cast<size_t>(len), *cwd) == 0) return 0;
+  errno = ERANGE;
+  return -1;
 }
 
 int get_temp_dir(char* buf, int len) {
@@ -236,9 +232,9 @@ int find_module(const char* base, int bits, char* path, size_t max) {
     }
     folder = module->substr(0, slash + 1);
   } else {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return report_err(errno, "getcwd");
-    folder = cwd;
+    const auto cwd = limn::working_folder();
+    if (!cwd) return report_err(errno, "getcwd");
+    folder = *cwd;
     if (folder.back() != '/') folder += '/';
   }
   char width[16];

@@ -2,9 +2,8 @@
 #include "trk.h"
 #include "trk_log.h"
 
+#include "limn/file_system.h"
 #include "limn/private_files.h"
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -84,21 +83,6 @@ void mask_secrets(const char *in, char *out, size_t cap) {
 
 bool fits(const char *path, size_t extra, size_t max) { return strlen(path) + extra <= max; }
 
-// Writes the whole line with one write(): O_APPEND makes concurrent writers
-// interleave whole entries.
-bool write_entry(int fd, const char *line, size_t len) {
-  while (len > 0) {
-    ssize_t w = write(fd, line, len);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    line += w;
-    len -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
 }  // namespace
 
 namespace trk {
@@ -164,7 +148,7 @@ int init_log(char *path, const char *file_name, size_t max) {
 
   // Made or found by one open that follows no final link and keeps only a
   // file of the caller's; an existing log keeps its entries.
-  limn::UniqueFd fd;
+  limn::FileHandle fd;
   if (folder_error == 0) fd = limn::open_own(path, limn::OwnOpen::append);
   if (!fd) {
     const int saved = folder_error ? folder_error : errno;
@@ -199,12 +183,12 @@ int log_msg(const char *path, const char *format, ...) {
 
   // A link or another account's file put where the log should be never
   // receives the entry.
-  limn::UniqueFd fd = limn::open_own(path, limn::OwnOpen::append);
+  limn::FileHandle fd = limn::open_own(path, limn::OwnOpen::append);
   if (!fd) {
     str_print(err_msg, MAX_STRLEN, "fOpen( '%s') failed.", path);
     return -1;
   }
-  bool written = write_entry(fd.get(), line, static_cast<size_t>(len));
+  bool written = limn::write_whole(fd, line, static_cast<size_t>(len));
   int saved = errno;
   fd.reset();
   if (!written) {

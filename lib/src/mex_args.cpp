@@ -3,13 +3,14 @@
 #include "mex_host.h"
 #include "trk.h"
 
+#include "limn/system_text.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #ifdef TRK_HOST_HYBRID
 TRK_HOST_WEAK(mxCreateNumericArray)
@@ -99,9 +100,9 @@ int parse_bool_text(const char *text, int *value) {
   static const char *const yes[] = {"1", "true", "on", "yes"};
   static const char *const no[] = {"0", "false", "off", "no"};
   for (const char *w : yes)
-    if (strcasecmp(text, w) == 0) return *value = 1, 0;
+    if (limn::compare_ignoring_case(text, w) == 0) return *value = 1, 0;
   for (const char *w : no)
-    if (strcasecmp(text, w) == 0) return *value = 0, 0;
+    if (limn::compare_ignoring_case(text, w) == 0) return *value = 0, 0;
   return fail("Input must be a logical value.");
 }
 

@@ -2,8 +2,7 @@
 
 #include "limn/accounts.h"
 #include "limn/system_info.h"
-
-#include <strings.h>
+#include "limn/system_text.h"
 
 #include <cerrno>
 #include <initializer_list>
@@ -47,7 +46,8 @@ bool is_this_computer(const char* system) {
   while (*system == '\\' || *system == '/') ++system;
   if (system[0] == '\0' || std::string(system) == ".") return true;
   const std::string me = limn::computer_name();
-  return strcasecmp(system, "localhost") == 0 || (!me.empty() && strcasecmp(system, me.c_str()) == 0);
+  return limn::compare_ignoring_case(system, "localhost") == 0 ||
+         (!me.empty() && limn::compare_ignoring_case(system, me.c_str()) == 0);
 }
 
 std::optional<Account> lookup_name(const char* name) {
@@ -56,7 +56,8 @@ std::optional<Account> lookup_name(const char* name) {
     return std::nullopt;
   }
   const std::string domain = logon_domain();
-  if (!domain.empty() && strcasecmp(name, domain.c_str()) == 0) return Account{domain, 0, SidUse::domain};
+  if (!domain.empty() && limn::compare_ignoring_case(name, domain.c_str()) == 0)
+    return Account{domain, 0, SidUse::domain};
   if (auto user = as_account(limn::find_user(std::string_view(name)))) return user;
   if (auto g = as_account(limn::find_group(std::string_view(name)))) return g;
   errno = ENOENT;

@@ -6,7 +6,7 @@
 
 #include "sid_accounts.h"
 
-#include "limn/posix_acl.h"
+#include "limn/access_rights.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -118,24 +118,6 @@ trk_sid* domain_sid() {
   }
   set_account_sid(sid.get(), *account);
   return sid.release();
-}
-
-// The short text form of one entry: "u::rw-", "g:27:r--", "m::r--".
-std::string entry_text(const limn::acl::Entry& e) {
-  using limn::acl::Tag;
-  std::string out;
-  switch (e.tag) {
-    case Tag::owner: out = "u::"; break;
-    case Tag::user: out = "u:" + std::to_string(e.id) + ":"; break;
-    case Tag::owning_group: out = "g::"; break;
-    case Tag::group: out = "g:" + std::to_string(e.id) + ":"; break;
-    case Tag::mask: out = "m::"; break;
-    case Tag::other: out = "o::"; break;
-  }
-  out += (e.perms & limn::acl::kRead) ? 'r' : '-';
-  out += (e.perms & limn::acl::kWrite) ? 'w' : '-';
-  out += (e.perms & limn::acl::kExecute) ? 'x' : '-';
-  return out;
 }
 
 }  // namespace
@@ -262,20 +244,18 @@ int get_file_sid(const char* path, char* buffer, size_t size) {
     str_print(err_msg, MAX_STRLEN, "File or directory %s does not exist. \n", path ? path : "");
     return -1;
   }
-  auto entries = limn::acl::read_acl(path, limn::acl::Kind::access);
-  if (!entries) {
+  const auto text = limn::permissions_text(path);
+  if (!text) {
     str_cpy(err_msg, "GetFileSecurity() returned invalid SID!", MAX_STRLEN);
     return report_err(0, "get_file_sid");
   }
-  std::string text;
-  for (const auto& e : *entries) text += (text.empty() ? "" : ",") + entry_text(e);
-  if (buffer == nullptr || text.size() > size) {
+  if (buffer == nullptr || text->size() > size) {
     str_print(err_msg, MAX_STRLEN, "GetFileSecurity() failed; %d bytes needed ",
-              static_cast<int>(text.size() + 1));
+              static_cast<int>(text->size() + 1));
     errno = buffer == nullptr ? EINVAL : ERANGE;
     return report_err(0, "get_file_sid");
   }
-  str_cpy(buffer, text.c_str(), size);
+  str_cpy(buffer, text->c_str(), size);
   return 0;
 }
 

@@ -98,11 +98,11 @@ class SpawnAttributes {
 // The standard descriptors of the child are made with dup2 in order; an
 // end that is itself 0, 1 or 2 (a host that closed its own) would be
 // overwritten before it is used, so such an end is moved above 2.
-int above_standard(UniqueFd& end) {
+int above_standard(FileHandle& end) {
   if (end.get() > STDERR_FILENO) return 0;
   const int moved = ::fcntl(end.get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   if (moved < 0) return errno;
-  end = UniqueFd(moved);
+  end = FileHandle(moved);
   return 0;
 }
 
@@ -173,9 +173,9 @@ LinkResult ChildLink::open_pipes() {
   int request[2];
   int reply[2];
   if (::pipe2(request, O_CLOEXEC) != 0) return {LinkStep::kPipe, errno};
-  UniqueFd request_read(request[0]), request_write(request[1]);
+  FileHandle request_read(request[0]), request_write(request[1]);
   if (::pipe2(reply, O_CLOEXEC) != 0) return {LinkStep::kPipe, errno};
-  UniqueFd reply_read(reply[0]), reply_write(reply[1]);
+  FileHandle reply_read(reply[0]), reply_write(reply[1]);
   if (int error = above_standard(request_read); error != 0) return {LinkStep::kPipe, error};
   if (int error = above_standard(reply_write); error != 0) return {LinkStep::kPipe, error};
 

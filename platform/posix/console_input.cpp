@@ -1,29 +1,41 @@
 #include "limn/console_input.h"
 
-#include <cerrno>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace limn {
 
+struct KeyInput::State {
+  bool terminal = false;
+  bool changed = false;
+  struct termios saved {};
+};
+
+KeyInput::KeyInput() : state_(std::make_unique<State>()) {}
+
 KeyInput::~KeyInput() { close(); }
 
+bool KeyInput::is_terminal() const { return state_->terminal; }
+
 int KeyInput::open() {
-  terminal_ = isatty(STDIN_FILENO) != 0;
-  if (!terminal_) return 0;
-  if (tcgetattr(STDIN_FILENO, &saved_) != 0) return errno;
-  struct termios raw = saved_;
+  state_->terminal = isatty(STDIN_FILENO) != 0;
+  if (!state_->terminal) return 0;
+  if (tcgetattr(STDIN_FILENO, &state_->saved) != 0) return errno;
+  struct termios raw = state_->saved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return errno;
-  changed_ = true;
+  state_->changed = true;
   return 0;
 }
 
 long KeyInput::wait(size_t limit) {
   char buf[4096];
-  size_t want = terminal_ ? 1 : (limit < sizeof buf ? limit : sizeof buf);
+  size_t want = state_->terminal ? 1 : (limit < sizeof buf ? limit : sizeof buf);
   if (want == 0) return 0;
   for (;;) {
     ssize_t n = ::read(STDIN_FILENO, buf, want);
@@ -33,9 +45,9 @@ long KeyInput::wait(size_t limit) {
 }
 
 int KeyInput::close() {
-  if (!changed_) return 0;
-  changed_ = false;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &saved_) != 0) return errno;
+  if (!state_->changed) return 0;
+  state_->changed = false;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &state_->saved) != 0) return errno;
   return 0;
 }
 

@@ -47,7 +47,7 @@ int copy_then_replace(const char* from, const char* to) {
       (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + ".limn_move_XXXXXX";
   int raw = mkostemp(sibling.data(), O_CLOEXEC);
   if (raw < 0) return errno;
-  UniqueFd out(raw);
+  FileHandle out(raw);
   int rc = copy_bytes(in.fd.get(), out.get());
   if (rc == 0 && fchmod(out.get(), st.st_mode & 07777) != 0) rc = errno;
   if (rc == 0 && fsync(out.get()) != 0) rc = errno;
@@ -70,24 +70,24 @@ int refusal(const struct stat& st) {
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     reset();
-    fd_ = other.release();
+    handle_ = other.release();
   }
   return *this;
 }
 
-int UniqueFd::release() {
-  int fd = fd_;
-  fd_ = -1;
-  return fd;
+NativeHandle FileHandle::release() {
+  const NativeHandle handle = handle_;
+  handle_ = kNoHandle;
+  return handle;
 }
 
-int UniqueFd::reset() {
-  if (fd_ < 0) return 0;
+int FileHandle::reset() {
+  if (handle_ < 0) return 0;
   // Linux frees the descriptor even when close reports EINTR: never retry.
-  return ::close(release());
+  return ::close(static_cast<int>(release()));
 }
 
 RegularFile open_regular(const char* path) {
@@ -105,7 +105,7 @@ RegularFile open_regular(const char* path) {
   }
   // The path may have been swapped since: O_NONBLOCK keeps a FIFO from
   // blocking the open, and the descriptor's own type decides.
-  UniqueFd fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  FileHandle fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!fd) return {};
   if (fstat(fd.get(), &st) != 0) return {};
   if (!S_ISREG(st.st_mode)) {
@@ -125,7 +125,8 @@ FILE* open_regular_stream(const char* path) {
   return f;
 }
 
-std::optional<std::size_t> read_at(int fd, std::uint64_t pos, void* out, std::size_t n) {
+std::optional<std::size_t> read_at(const FileHandle& file, std::uint64_t pos, void* out, std::size_t n) {
+  const int fd = static_cast<int>(file.get());
   auto* to = static_cast<unsigned char*>(out);
   std::size_t done = 0;
   while (done < n) {

@@ -191,6 +191,11 @@ LocaleError locale_item(LocaleItem item, std::size_t capacity, std::string& out)
   return LocaleError::none;
 }
 
+std::string time_pattern() {
+  const char* f = nl_langinfo(T_FMT);
+  return f != nullptr ? f : "";
+}
+
 std::string format_time_pattern(std::string_view pattern, const std::tm& fields, std::size_t capacity) {
   if (capacity == 0) return std::string();
   std::string format;

@@ -110,9 +110,9 @@ int icmp_echo(const std::string& ipv4, std::span<const std::uint8_t> payload,
   if (holds_nul(ipv4) || ::inet_pton(AF_INET, ipv4.c_str(), &target.sin_addr) != 1) return EINVAL;
 
   bool raw = false;
-  UniqueFd sock(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
+  FileHandle sock(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
   if (!sock) {
-    sock = UniqueFd(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
+    sock = FileHandle(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
     if (!sock) return errno;
     raw = true;
   }
@@ -140,7 +140,7 @@ int icmp_echo(const std::string& ipv4, std::span<const std::uint8_t> payload,
     auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return ETIMEDOUT;
-    pollfd wait{sock.get(), POLLIN, 0};
+    pollfd wait{static_cast<int>(sock.get()), POLLIN, 0};
     int ready = ::poll(&wait, 1, static_cast<int>(left.count()));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return errno;

@@ -42,7 +42,7 @@ int read_small_file(const char* path, std::string& text, std::int64_t* modified 
   std::array<char, 4096> chunk{};
   std::uint64_t pos = 0;
   for (;;) {
-    auto got = read_at(file.fd.get(), pos, chunk.data(), chunk.size());
+    auto got = read_at(file.fd, pos, chunk.data(), chunk.size());
     if (!got) return errno != 0 ? errno : EIO;
     if (*got == 0) return 0;
     text.append(chunk.data(), *got);
@@ -300,7 +300,7 @@ int windows_oper_status(std::string_view oper_state, bool running) {
 int best_interface(const std::string& ipv4, int& index) {
   in_addr target{};
   if (ipv4.find('\0') != std::string::npos || ::inet_pton(AF_INET, ipv4.c_str(), &target) != 1) return EINVAL;
-  UniqueFd sock(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+  FileHandle sock(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
   if (!sock) return errno;
 
   struct {

@@ -34,12 +34,12 @@ bool leading_int(const char* text, long& value) {
 
 }  // namespace
 
-ParentLookup parent_from_environment(const char* variable, pid_t& parent) {
+ParentLookup parent_from_environment(const char* variable, ProcessId& parent) {
   const char* value = variable != nullptr ? std::getenv(variable) : nullptr;
   if (value == nullptr || *value == '\0') return ParentLookup::kNoVariable;
   long id = 0;
   if (!leading_int(value, id)) return ParentLookup::kNoPid;
-  parent = static_cast<pid_t>(id);
+  parent = id;
   return parent_alive(parent) ? ParentLookup::kFound : ParentLookup::kNotRunning;
 }
 
@@ -53,14 +53,14 @@ const char* parent_lookup_text(ParentLookup lookup) {
   return "";
 }
 
-bool parent_alive(pid_t parent) {
+bool parent_alive(ProcessId parent) {
   // 0 and negative ids name process groups, never one process.
-  if (parent <= 0) return false;
-  const bool exists = ::kill(parent, 0) == 0 || errno == EPERM;
+  if (parent <= 0 || parent != static_cast<pid_t>(parent)) return false;
+  const bool exists = ::kill(static_cast<pid_t>(parent), 0) == 0 || errno == EPERM;
   return exists && ::getppid() == parent;
 }
 
-bool parent_gone_within(pid_t parent, std::chrono::milliseconds bound) {
+bool parent_gone_within(ProcessId parent, std::chrono::milliseconds bound) {
   const auto deadline = std::chrono::steady_clock::now() + bound;
   while (parent_alive(parent)) {
     if (std::chrono::steady_clock::now() >= deadline) return false;

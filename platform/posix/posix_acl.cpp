@@ -167,7 +167,7 @@ std::optional<bool> read_inherit_block_at(const char* path, int fd) {
 
 }  // namespace
 
-std::optional<Object> Object::adopt(UniqueFd fd) {
+std::optional<Object> Object::adopt(FileHandle fd) {
   struct stat st {};
   if (!fd || ::fstat(fd.get(), &st) != 0) {
     if (!fd) errno = EBADF;
@@ -178,7 +178,7 @@ std::optional<Object> Object::adopt(UniqueFd fd) {
   bool readable = (flags & O_PATH) == 0 && (flags & O_ACCMODE) != O_WRONLY;
   if (!readable && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
     const int extra = S_ISDIR(st.st_mode) ? O_DIRECTORY : O_NONBLOCK;
-    UniqueFd again(::open(self_path_of(fd.get()).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | extra));
+    FileHandle again(::open(self_path_of(fd.get()).c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | extra));
     struct stat same {};
     if (again && ::fstat(again.get(), &same) == 0 && same.st_dev == st.st_dev && same.st_ino == st.st_ino) {
       fd = std::move(again);
@@ -191,7 +191,7 @@ std::optional<Object> Object::adopt(UniqueFd fd) {
 std::string Object::self_path() const { return self_path_of(fd_.get()); }
 
 std::optional<Object> open_object(const char* path) {
-  UniqueFd fd = open_path_trusted(path);
+  FileHandle fd = open_path_trusted(path);
   if (!fd) return std::nullopt;
   return Object::adopt(std::move(fd));
 }

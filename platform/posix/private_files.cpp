@@ -39,7 +39,7 @@ int private_temp_dir(const char* name, std::string& dir) {
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
   // Made now or found: either way only a folder of ours will do. O_PATH
   // needs no right on the folder, so a foreign one shows as foreign.
-  UniqueFd fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  FileHandle fd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd) return errno = (errno == ELOOP ? ENOTDIR : errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return errno;
@@ -54,14 +54,14 @@ int private_temp_dir(const char* name, std::string& dir) {
   return 0;
 }
 
-UniqueFd open_own(const char* path, OwnOpen how) {
+FileHandle open_own(const char* path, OwnOpen how) {
   if (path == nullptr) {
     errno = EINVAL;
     return {};
   }
   // O_NONBLOCK: a FIFO without a reader must not hold the caller.
   const int flags = how == OwnOpen::append ? O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY : O_PATH;
-  UniqueFd fd(::open(path, flags | O_NOFOLLOW | O_CLOEXEC, 0600));
+  FileHandle fd(::open(path, flags | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd) return {};
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return {};
@@ -81,7 +81,7 @@ UniqueFd open_own(const char* path, OwnOpen how) {
   return fd;
 }
 
-UniqueFd open_path_trusted(const char* path) {
+FileHandle open_path_trusted(const char* path) {
   if (path == nullptr || path[0] == '\0') {
     errno = path ? ENOENT : EINVAL;
     return {};
@@ -93,16 +93,16 @@ UniqueFd open_path_trusted(const char* path) {
   std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
   if (name.empty()) name = ".";
 
-  UniqueFd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  FileHandle dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return {};
-  UniqueFd last(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  FileHandle last(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat final_link {};
   if (!last || ::fstat(last.get(), &final_link) != 0) return {};
   if (!S_ISLNK(final_link.st_mode)) return last;
 
   const auto text = link_text(last.get());
   if (!text) return {};
-  UniqueFd target(::openat(dir.get(), text->c_str(), O_PATH | O_CLOEXEC));
+  FileHandle target(::openat(dir.get(), text->c_str(), O_PATH | O_CLOEXEC));
   struct stat named {};
   if (!target || ::fstat(target.get(), &named) != 0) return {};
   if (named.st_uid != final_link.st_uid) {

@@ -246,7 +246,7 @@ std::optional<std::vector<std::uint8_t>> read_limited(const std::string& path) {
   if (!file || file.size > registry_file_limit) return std::nullopt;
   // Sized by the file, one byte more to notice a file that grew meanwhile.
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size) + 1);
-  const std::optional<std::size_t> got = read_at(file.fd.get(), 0, bytes.data(), bytes.size());
+  const std::optional<std::size_t> got = read_at(file.fd, 0, bytes.data(), bytes.size());
   if (!got || *got > file.size) return std::nullopt;  // unreadable, or grew while read
   bytes.resize(*got);
   return bytes;

@@ -106,13 +106,13 @@ std::string self_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 // `path` opened with `flags` when its final name is a symbolic link. The
 // object checked is the object opened: its magic link is reopened, never
 // the path. Nothing is created through a link.
-UniqueFd open_through_link(const char* path, int flags, bool* foreign_link) {
-  const UniqueFd target = open_path_trusted(path);
+FileHandle open_through_link(const char* path, int flags, bool* foreign_link) {
+  const FileHandle target = open_path_trusted(path);
   if (!target) {
     if (foreign_link && errno == foreign_owner_error) *foreign_link = true;
     return {};
   }
-  return UniqueFd(::open(self_path(target.get()).c_str(), flags & ~O_CREAT));
+  return FileHandle(::open(self_path(target.get()).c_str(), flags & ~O_CREAT));
 }
 
 }  // namespace
@@ -151,7 +151,7 @@ SharedFile SharedFile::open(const char* path, const char* mode, int share_flag, 
   // Non-blocking, so that a FIFO without a peer cannot hold the open. A
   // final link fails here (ELOOP), also where creating would follow it.
   const int flags = m->flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  UniqueFd fd(::open(path, flags | O_NOFOLLOW, 0666));
+  FileHandle fd(::open(path, flags | O_NOFOLLOW, 0666));
   if (!fd && errno == ELOOP) fd = open_through_link(path, flags, foreign_link);
   if (!fd) return {};
   struct stat st;
@@ -164,9 +164,9 @@ SharedFile SharedFile::open(const char* path, const char* mode, int share_flag, 
   if (status < 0 || ::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK) != 0) return {};
 
   // Shared locks need a readable description.
-  UniqueFd lock_fd;
+  FileHandle lock_fd;
   if (!m->reads) {
-    lock_fd = UniqueFd(::open(self_path(fd.get()).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    lock_fd = FileHandle(::open(self_path(fd.get()).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!lock_fd) return {};
   }
   const int claims = lock_fd ? lock_fd.get() : fd.get();

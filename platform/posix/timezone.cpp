@@ -6,6 +6,8 @@
 
 namespace limn::tz {
 
+void reload() { tzset(); }
+
 long standard_bias() {
   tzset();
   return timezone;

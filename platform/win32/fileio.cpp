@@ -38,7 +38,7 @@ bool is_folder(const char* path) {
 
 }  // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     reset();
     fd_ = other.release();
@@ -46,13 +46,13 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   return *this;
 }
 
-int UniqueFd::release() {
+int FileHandle::release() {
   int fd = fd_;
   fd_ = -1;
   return fd;
 }
 
-int UniqueFd::reset() {
+int FileHandle::reset() {
   if (fd_ < 0) return 0;
   return ::_close(release());
 }
@@ -87,7 +87,7 @@ RegularFile open_regular(const char* path) {
   if (fd < 0) return {};
   file.release();
   const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-  return RegularFile{UniqueFd(fd), size};
+  return RegularFile{FileHandle(fd), size};
 }
 
 FILE* open_regular_stream(const char* path) {

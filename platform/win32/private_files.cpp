@@ -34,10 +34,10 @@ int private_temp_dir(const char* name, std::string& dir) {
   return 0;
 }
 
-UniqueFd open_own(const char* path, OwnOpen how) {
+FileHandle open_own(const char* path, OwnOpen how) {
   if (path == nullptr) {
     errno = EINVAL;
-    return UniqueFd();
+    return FileHandle();
   }
   const bool append = how == OwnOpen::append;
   const DWORD access = append ? FILE_APPEND_DATA | SYNCHRONIZE : FILE_READ_ATTRIBUTES | READ_CONTROL;
@@ -50,31 +50,31 @@ UniqueFd open_own(const char* path, OwnOpen how) {
     const DWORD attributes = GetFileAttributesA(path);
     if (append && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
       errno = EISDIR;
-    return UniqueFd();
+    return FileHandle();
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h, &info)) {
     detail::set_errno_from_last_error();
     CloseHandle(h);
-    return UniqueFd();
+    return FileHandle();
   }
   if (is_reparse_point(info.dwFileAttributes)) {
     CloseHandle(h);
     errno = ELOOP;
-    return UniqueFd();
+    return FileHandle();
   }
   if (append && GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
     errno = ENXIO;
-    return UniqueFd();
+    return FileHandle();
   }
   const int fd =
       _open_osfhandle(reinterpret_cast<intptr_t>(h), append ? _O_WRONLY | _O_APPEND | _O_TEXT : _O_RDONLY);
   if (fd < 0) {
     CloseHandle(h);
-    return UniqueFd();
+    return FileHandle();
   }
-  return UniqueFd(fd);
+  return FileHandle(fd);
 }
 
 }  // namespace limn

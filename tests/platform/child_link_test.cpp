@@ -281,7 +281,7 @@ TEST(ChildLink, AgentKilledBetweenRequestsThenANewOne) {
 // process (not even one without close-on-exec) reaches it, and this process
 // keeps only its own end of each pipe.
 TEST(ChildLink, AgentHoldsOnlyItsStandardDescriptors) {
-  limn::UniqueFd inheritable(::open("/dev/null", O_RDONLY));
+  limn::FileHandle inheritable(::open("/dev/null", O_RDONLY));
   ASSERT_TRUE(inheritable);
   ChildLink link;
   ASSERT_TRUE(link.open(test_agent()).ok());

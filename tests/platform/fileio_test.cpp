@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OpenRegular, SocketGivesWhatOpeningItGives) {
   TempDir dir;
   const std::string path = dir.File("sock");
-  limn::UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  limn::FileHandle s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   ASSERT_LT(path.size(), sizeof addr.sun_path);
@@ -139,7 +139,7 @@ TEST(OpenRegular, SocketGivesWhatOpeningItGives) {
 TEST(OpenRegular, FifoWithWriterIsRefused) {
   TempDir dir;
   const std::string path = fifo(dir);
-  limn::UniqueFd both_ends(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  limn::FileHandle both_ends(::open(path.c_str(), O_RDWR | O_CLOEXEC));
   ASSERT_TRUE(both_ends);
   ASSERT_EQ(::write(both_ends.get(), "x", 1), 1);
   const std::optional<Outcome> o = open_with_deadline(path);
@@ -182,22 +182,22 @@ TEST(ReadAt, ShortOnlyAtTheEnd) {
   const limn::RegularFile file = limn::open_regular(regular(dir).c_str());
   ASSERT_TRUE(file);
   char buf[16] = {};
-  EXPECT_EQ(limn::read_at(file.fd.get(), 6, buf, 5), std::optional<std::size_t>(5));
+  EXPECT_EQ(limn::read_at(file.fd, 6, buf, 5), std::optional<std::size_t>(5));
   EXPECT_EQ(std::string(buf, 5), "world");
-  EXPECT_EQ(limn::read_at(file.fd.get(), 8, buf, 10), std::optional<std::size_t>(3));
-  EXPECT_EQ(limn::read_at(file.fd.get(), 11, buf, 4), std::optional<std::size_t>(0));
+  EXPECT_EQ(limn::read_at(file.fd, 8, buf, 10), std::optional<std::size_t>(3));
+  EXPECT_EQ(limn::read_at(file.fd, 11, buf, 4), std::optional<std::size_t>(0));
   errno = 0;
-  EXPECT_EQ(limn::read_at(-1, 0, buf, 4), std::nullopt);
+  EXPECT_EQ(limn::read_at(limn::FileHandle(), 0, buf, 4), std::nullopt);
   EXPECT_EQ(errno, EBADF);
 }
 
-TEST(UniqueFd, ClosesOnceAndHandsOver) {
+TEST(FileHandle, ClosesOnceAndHandsOver) {
   int ends[2];
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
-  limn::UniqueFd keep(ends[1]);
+  limn::FileHandle keep(ends[1]);
   {
-    limn::UniqueFd a(ends[0]);
-    limn::UniqueFd b(std::move(a));
+    limn::FileHandle a(ends[0]);
+    limn::FileHandle b(std::move(a));
     EXPECT_FALSE(a);
     EXPECT_EQ(b.get(), ends[0]);
   }

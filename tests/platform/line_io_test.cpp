@@ -186,7 +186,7 @@ TEST_F(ParentVariable, LookupTable) {
   };
   for (const auto& c : cases) {
     variable_.set(c.value ? std::optional<std::string>(c.value) : std::nullopt);
-    pid_t parent = 0;
+    limn::ProcessId parent = 0;
     const limn::ParentLookup lookup = limn::parent_from_environment(kName, parent);
     EXPECT_EQ(lookup, c.lookup) << (c.value ? c.value : "(unset)");
     EXPECT_STREQ(limn::parent_lookup_text(lookup), c.text);
@@ -196,7 +196,7 @@ TEST_F(ParentVariable, LookupTable) {
   }
   // As "%d" reads it: blanks first, anything after the digits ignored.
   variable_.set(" \t" + own_parent + "x1");
-  pid_t parent = 0;
+  limn::ProcessId parent = 0;
   EXPECT_EQ(limn::parent_from_environment(kName, parent), limn::ParentLookup::kFound);
   EXPECT_EQ(parent, ::getppid());
 }

@@ -60,7 +60,7 @@ void handle(const std::string& line) {
     const char* value = std::getenv(name.c_str());
     reply(value != nullptr ? name + "=" + value : name + " unset");
   } else if (line.rfind("parent ", 0) == 0) {
-    pid_t parent = 0;
+    limn::ProcessId parent = 0;
     const limn::ParentLookup lookup = limn::parent_from_environment(word_after(line, 7).c_str(), parent);
     reply(lookup == limn::ParentLookup::kFound ? "found " + std::to_string(parent)
                                                : std::string(limn::parent_lookup_text(lookup)));

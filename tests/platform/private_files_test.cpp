@@ -136,7 +136,7 @@ TEST_F(PrivateFiles, OpenOwnFollowsNoFinalLinkAndTakesOnlyTheUsersFiles) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path + (c.how == limn::OwnOpen::append ? " append" : " inspect"));
     errno = 0;
-    limn::UniqueFd fd = limn::open_own(c.path.c_str(), c.how);
+    limn::FileHandle fd = limn::open_own(c.path.c_str(), c.how);
     EXPECT_EQ(fd ? 0 : errno, c.error);
   }
   struct stat st {};

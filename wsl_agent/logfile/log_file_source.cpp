@@ -22,7 +22,7 @@ class FileAdapter final : public SourceAdapter {
 
   bool ReadAt(std::uint64_t pos, std::size_t n, std::uint8_t* out) override {
     if (pos > file_.size || n > file_.size - pos) return false;
-    const std::optional<std::size_t> got = limn::read_at(file_.fd.get(), pos, out, n);
+    const std::optional<std::size_t> got = limn::read_at(file_.fd, pos, out, n);
     return got && *got == n;
   }
 

@@ -715,7 +715,7 @@ bool ApplyStringOverrideFile(const std::string& path, StringTable& table) {
   if (!file) return false;
   std::vector<std::uint8_t> bytes(
       static_cast<std::size_t>(std::min<std::uint64_t>(file.size, kStringOverrideLimit)));
-  const std::optional<std::size_t> got = limn::read_at(file.fd.get(), 0, bytes.data(), bytes.size());
+  const std::optional<std::size_t> got = limn::read_at(file.fd, 0, bytes.data(), bytes.size());
   if (!got) return false;
   bytes.resize(*got);
   if (bytes.size() >= kStringOverrideLimit) {

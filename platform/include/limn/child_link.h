@@ -16,8 +16,6 @@
 #ifndef LIMN_PLATFORM_CHILD_LINK_H
 #define LIMN_PLATFORM_CHILD_LINK_H
 
-#include <sys/types.h>
-
 #include <bit>
 #include <chrono>
 #include <cstddef>
@@ -31,6 +29,7 @@
 
 #include "limn/fileio.h"
 #include "limn/line_io.h"
+#include "limn/process_id.h"
 
 namespace limn {
 
@@ -133,7 +132,7 @@ class ChildLink {
   // until close). Also reaps agents of earlier closes that have ended since.
   AgentStatus poll();
 
-  pid_t pid() const { return pid_; }
+  ProcessId pid() const { return pid_; }
   // Whether an agent is recorded (started and not yet closed).
   bool started() const { return pid_ > 0; }
 
@@ -174,11 +173,11 @@ class ChildLink {
   };
   using Stream = std::unique_ptr<FILE, StreamCloser>;
 
-  Stream to_agent_;     // module's write end of the request pipe
-  Stream from_agent_;   // module's read end of the reply pipe
-  UniqueFd agent_in_;   // agent's read end of the request pipe, until it is started
-  UniqueFd agent_out_;  // agent's write end of the reply pipe, until it is started
-  pid_t pid_ = 0;
+  Stream to_agent_;       // module's write end of the request pipe
+  Stream from_agent_;     // module's read end of the reply pipe
+  FileHandle agent_in_;   // agent's read end of the request pipe, until it is started
+  FileHandle agent_out_;  // agent's write end of the reply pipe, until it is started
+  ProcessId pid_ = 0;
   AgentStatus status_;
 };
 

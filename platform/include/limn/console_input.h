@@ -9,13 +9,13 @@
 #define LIMN_PLATFORM_CONSOLE_INPUT_H
 
 #include <cstddef>
-#include <termios.h>
+#include <memory>
 
 namespace limn {
 
 class KeyInput {
  public:
-  KeyInput() = default;
+  KeyInput();
   ~KeyInput();
   KeyInput(const KeyInput&) = delete;
   KeyInput& operator=(const KeyInput&) = delete;
@@ -32,12 +32,12 @@ class KeyInput {
   // destructor when the caller did not.
   int close();
 
-  bool is_terminal() const { return terminal_; }
+  bool is_terminal() const;
 
  private:
-  bool terminal_ = false;
-  bool changed_ = false;
-  struct termios saved_ {};
+  // The console's saved mode, as each platform keeps it.
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace limn

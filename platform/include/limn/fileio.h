@@ -13,26 +13,32 @@
 
 namespace limn {
 
-// An owned descriptor: closed when its owner ends; moved, never copied.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  ~UniqueFd() { reset(); }
-  UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
+// The system's own value of an open file: a descriptor on POSIX, a HANDLE
+// on Windows (both fit); kNoHandle for none.
+using NativeHandle = std::intptr_t;
+inline constexpr NativeHandle kNoHandle = -1;
 
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  // Hands the descriptor over without closing it.
-  int release();
-  // Closes now: 0, or -1 with errno from close (a late write error shows here).
+// An open file of the system, owned: closed when its owner ends; moved,
+// never copied.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(NativeHandle handle) : handle_(handle) {}
+  ~FileHandle() { reset(); }
+  FileHandle(FileHandle&& other) noexcept : handle_(other.release()) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  NativeHandle get() const { return handle_; }
+  explicit operator bool() const { return handle_ >= 0; }
+  // Hands the handle over without closing it.
+  NativeHandle release();
+  // Closes now: 0, or -1 with errno set (a late write error shows here).
   int reset();
 
  private:
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
 };
 
 // errno of a refused file that exists but is not a regular file and not a
@@ -41,7 +47,7 @@ inline constexpr int not_regular_error = EINVAL;
 
 // A regular file open for reading, with its size when it was opened.
 struct RegularFile {
-  UniqueFd fd;
+  FileHandle fd;
   std::uint64_t size = 0;
   explicit operator bool() const { return static_cast<bool>(fd); }
 };
@@ -60,7 +66,7 @@ FILE* open_regular_stream(const char* path);
 
 // Reads up to `n` bytes at `pos` without moving the file position; fewer
 // only at the end of the file. The count, or nullopt with errno set.
-std::optional<std::size_t> read_at(int fd, std::uint64_t pos, void* out, std::size_t n);
+std::optional<std::size_t> read_at(const FileHandle& file, std::uint64_t pos, void* out, std::size_t n);
 
 // Whether anything exists under `path` (file, folder or special file).
 bool path_exists(const char* path);
@@ -77,7 +83,8 @@ bool is_regular_file(const char* path);
 // Null with errno set on failure.
 FILE* open_shared(const char* path, const char* mode);
 
-// fdopen on an open descriptor. An append mode with reading ("a+") on a
+// fdopen on an open runtime descriptor (the C runtime's file number, as
+// _open_osfhandle gives one on Windows). An append mode with reading ("a+") on a
 // descriptor opened write-only (the write end of a pipe) becomes plain
 // append, since POSIX refuses a read mode there while the system's runtime
 // accepts it. Null with errno set on failure.

@@ -32,6 +32,10 @@ bool short_date_text(const CalendarTime& time, std::string& out);
 // seconds field and the separator before it. False for an invalid time.
 bool time_of_day_text(const CalendarTime& time, bool with_seconds, std::string& out);
 
+// The locale's time-of-day format as a strftime pattern (what "%X"
+// stands for).
+std::string time_pattern();
+
 // Locale information, written as the system writes it: date and time
 // formats as pictures ("MM/dd/yy", "HH:mm:ss"; d, M, y, H, h, m, s, t
 // letters), the list separator as text.

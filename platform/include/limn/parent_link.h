@@ -7,7 +7,7 @@
 #ifndef LIMN_PLATFORM_PARENT_LINK_H
 #define LIMN_PLATFORM_PARENT_LINK_H
 
-#include <sys/types.h>
+#include "limn/process_id.h"
 
 #include <chrono>
 
@@ -24,7 +24,7 @@ enum class ParentLookup {
 // Reads the module's process id from `variable` ("parent", "limn_pid"):
 // leading blanks, an optional sign and decimal digits, as "%d" reads it.
 // kNotRunning when that process is not this process's live parent.
-ParentLookup parent_from_environment(const char* variable, pid_t& parent);
+ParentLookup parent_from_environment(const char* variable, ProcessId& parent);
 
 // The system's text for a failed lookup: "GetEnvironmentVariable() failed.",
 // "GetEnvironmentVariable() returned no PID.", "OpenProcess() failed.";
@@ -35,13 +35,13 @@ const char* parent_lookup_text(ParentLookup lookup);
 // exists (kill(pid, 0) succeeds or is refused with EPERM) is not enough:
 // the id of a parent that ended may be a zombie or be taken by another
 // process, but an orphan is re-parented, so getppid() then differs.
-bool parent_alive(pid_t parent);
+bool parent_alive(ProcessId parent);
 
 // Whether `parent` is gone, or goes within `bound`. A parent that is killed
 // closes its descriptors (the agent reads end of file) a moment before it
 // is gone as a parent; one that only closed the link stays, and the wait
 // lasts the whole bound.
-bool parent_gone_within(pid_t parent, std::chrono::milliseconds bound);
+bool parent_gone_within(ProcessId parent, std::chrono::milliseconds bound);
 
 }  // namespace limn
 

@@ -41,7 +41,7 @@ enum class OwnOpen {
 // when it belongs to the caller (effective uid). Close-on-exec. Empty on
 // failure with errno: ELOOP for a symbolic link, foreign_owner_error for
 // another account's file, else the open's own.
-UniqueFd open_own(const char* path, OwnOpen how);
+FileHandle open_own(const char* path, OwnOpen how);
 
 // Opens `path` with O_PATH. A final symbolic link is followed only when it
 // belongs to the owner of what it names; otherwise foreign_owner_error. It
@@ -51,7 +51,7 @@ UniqueFd open_own(const char* path, OwnOpen how);
 // The link is read once and what it names is looked up from the folder that
 // holds it. Empty with errno set (the lookups' own otherwise; ENOENT for a
 // link to nothing).
-UniqueFd open_path_trusted(const char* path);
+FileHandle open_path_trusted(const char* path);
 
 }  // namespace limn
 

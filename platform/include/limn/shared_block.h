@@ -18,6 +18,8 @@
 #ifndef LIMN_PLATFORM_SHARED_BLOCK_H
 #define LIMN_PLATFORM_SHARED_BLOCK_H
 
+#include "limn/fileio.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -88,8 +90,8 @@ class SharedBlock {
   void* view_ = nullptr;
   std::size_t size_ = 0;
   bool creator_ = false;
-  int slot_ = -1;  // the creator's entry among the names to remove at a signal
-  int fd_ = -1;    // the block's descriptor, for read_at and write_at
+  int slot_ = -1;                // the creator's entry among the names to remove at a signal
+  NativeHandle fd_ = kNoHandle;  // the block's file, for read_at and write_at
 };
 
 // The system's name of the block of a process or thread id:

@@ -59,7 +59,7 @@ class SharedFile {
 
  private:
   FILE* stream_ = nullptr;
-  UniqueFd lock_fd_;  // a second, readable description when the stream cannot read
+  FileHandle lock_fd_;  // a second, readable description when the stream cannot read
 };
 
 }  // namespace limn

@@ -7,6 +7,10 @@
 
 namespace limn::tz {
 
+// Reads the zone (TZ) again, as the runtime's _tzset does at a program's
+// start.
+void reload();
+
 // Seconds west of UTC of the zone's standard time (UTC = local + this);
 // the Windows Bias in seconds. Re-reads TZ on every call.
 long standard_bias();

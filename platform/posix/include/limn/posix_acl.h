@@ -1,13 +1,16 @@
 // POSIX access-control lists (libacl): the stand-ins for the discretionary
-// ACLs of the Windows security calls. A path's access ACL says who may do
-// what with it; a folder's default ACL is what new files and folders made in
-// it start with, which is the closest POSIX form of inheritable entries.
+// ACLs of the Windows security calls. A POSIX-only interface, for the code
+// that edits ACL entries itself; everything else asks limn/access_rights.h.
+// A path's access ACL says who may do what with it; a folder's default ACL
+// is what new files and folders made in it start with, which is the
+// closest POSIX form of inheritable entries.
 //
 // Functions that can fail return nullopt or an errno value (0 = success);
 // errno is set as well.
 #ifndef LIMN_PLATFORM_POSIX_ACL_H
 #define LIMN_PLATFORM_POSIX_ACL_H
 
+#include "limn/access_rights.h"
 #include "limn/accounts.h"
 #include "limn/fileio.h"
 #include "limn/private_files.h"
@@ -65,7 +68,7 @@ class Object {
   // calls of libacl; what its owner may not read, and what must not be
   // opened (FIFO, device, socket), is reached through /proc/self/fd/N,
   // which names the same object. Nullopt with errno set.
-  static std::optional<Object> adopt(UniqueFd fd);
+  static std::optional<Object> adopt(FileHandle fd);
 
   const FileOwnership& ownership() const { return ownership_; }
   int descriptor() const { return fd_.get(); }
@@ -75,9 +78,9 @@ class Object {
   std::string self_path() const;
 
  private:
-  Object(UniqueFd fd, bool readable, const FileOwnership& ownership)
+  Object(FileHandle fd, bool readable, const FileOwnership& ownership)
       : fd_(std::move(fd)), readable_(readable), ownership_(ownership) {}
-  UniqueFd fd_;
+  FileHandle fd_;
   bool readable_ = false;
   FileOwnership ownership_;
 };
@@ -112,6 +115,20 @@ std::optional<Entries> read_acl(const char* path, Kind kind);
 // (root, capabilities) are not considered: this is what the ACL grants.
 unsigned effective_rights(const Entries& entries, const FileOwnership& file, std::optional<AccountId> uid,
                           const std::vector<AccountId>& groups);
+
+// The one map between rights masks and r, w, x (access_rights.cpp).
+// The classes a mask asks for: a class is asked when any right that needs
+// it is.
+unsigned perms_for(AccessMask mask, bool folder);
+// What the classes give, as a mask. `owner`: the account owns the path (it
+// may change permissions and attributes); `may_delete`: it may remove the
+// path from its folder (may_delete below).
+AccessMask mask_for(unsigned perms, bool folder, bool owner, bool may_delete);
+
+// Whether the process of `uid` (nullopt: a group as such) and `groups` may
+// remove `path` from its folder: it may write and search the folder, and
+// in a sticky folder it also owns the path or the folder.
+bool may_delete(const char* path, std::optional<AccountId> uid, const std::vector<AccountId>& groups);
 
 // The entry of tag and id (the id is ignored for the base entries and the
 // mask), or null.
