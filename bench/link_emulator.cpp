@@ -37,8 +37,8 @@
 namespace {
 
 using limn::FileHandle;
-using limn::bench::LinkConfig;
-using limn::bench::LinkModel;
+using limn::test::LinkConfig;
+using limn::test::LinkModel;
 
 std::atomic<bool> stopping{false};
 

@@ -10,7 +10,7 @@
 #include <deque>
 #include <optional>
 
-namespace limn::bench {
+namespace limn::test {
 
 struct LinkConfig {
   double bits_per_second = 1e9;
@@ -85,6 +85,6 @@ class LinkModel {
   std::uint64_t dropped_ = 0;
 };
 
-}  // namespace limn::bench
+}  // namespace limn::test
 
 #endif

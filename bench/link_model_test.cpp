@@ -10,8 +10,8 @@
 
 namespace {
 
-using limn::bench::LinkConfig;
-using limn::bench::LinkModel;
+using limn::test::LinkConfig;
+using limn::test::LinkModel;
 
 // 8 Mbit/s: one byte takes a microsecond on the line.
 constexpr double kRate = 8e6;

@@ -22,7 +22,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-namespace wt = wsl::testing;
+namespace wt = limn::test;
 
 constexpr std::uint32_t kRecords = 2000000;
 constexpr std::uint16_t kChannels = 2;
@@ -41,18 +41,18 @@ wt::Bytes MakeFile() {
   }
   data.records.resize(kRecords);
   for (std::uint32_t r = 0; r < kRecords; ++r) {
-    data.records[r].time = wsl::LogTime{1356998400 + r * 60, 0};
+    data.records[r].time = limn::decode::LogTime{1356998400 + r * 60, 0};
     for (std::uint16_t c = 0; c < kChannels; ++c) {
       data.records[r].values.push_back({static_cast<float>(r % 1000) * 0.01f + c, 0});
     }
   }
   wt::ConfigurationFields config;
   config.name = u"Bench";
-  config.start = wsl::LogTime{1356998400, 0};
+  config.start = limn::decode::LogTime{1356998400, 0};
   config.schedule = wt::LinearScheduleBytes(0, 60);
   wt::BinaryFields file;
   file.configuration = wt::ConfigurationSection(config);
-  file.notes = wt::NoteBytes(wsl::LogTime{1356998400, 0}, 3, {});
+  file.notes = wt::NoteBytes(limn::decode::LogTime{1356998400, 0}, 3, {});
   file.data = wt::DataSection(data);
   return wt::BinaryFile(file);
 }
@@ -76,7 +76,7 @@ void SetZone(const char* tz) {
 // One import's export: load, then the matrix and the device description.
 // Returns the seconds of the export after the load.
 double Export(const std::string& path, std::vector<double>& matrix) {
-  wslagent::RecordExport log;
+  limn::agent::RecordExport log;
   if (log.load_log_file(path.c_str()) != 0) Fail("load");
   matrix.assign(log.data_block_size() / sizeof(double), 0.0);
   wsl_device device{};
@@ -91,7 +91,8 @@ double Export(const std::string& path, std::vector<double>& matrix) {
 double PerRecordLookup(const std::vector<double>& expected) {
   const auto start = Clock::now();
   for (std::uint32_t r = 0; r < kRecords; ++r) {
-    const trk_systemtime utc = wsl::LogTimeToSystemTime(wsl::LogTime{1356998400 + r * 60, 0});
+    const trk_systemtime utc =
+        limn::decode::LogTimeToSystemTime(limn::decode::LogTime{1356998400 + r * 60, 0});
     if (systemtime2matlab(&utc) != expected[r]) Fail("per-record conversion");
   }
   return Seconds(Clock::now() - start);
@@ -100,7 +101,7 @@ double PerRecordLookup(const std::vector<double>& expected) {
 }  // namespace
 
 int main() {
-  const limn_test::TempFolder folder("wsl_export_bench");
+  const limn::test::TempFolder folder("wsl_export_bench");
   const std::string path = (folder.path() / "export.wsl").string();
   wt::WriteFile(path, MakeFile());
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace wt = wsl::testing;
+namespace wt = limn::test;
 
 void write(const std::string& path, std::size_t channels, std::size_t records) {
   wt::ConfigurationFields config;

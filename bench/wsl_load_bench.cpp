@@ -17,7 +17,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-namespace wt = wsl::testing;
+namespace wt = limn::test;
 
 constexpr std::uint32_t kRecords = 1000000;
 constexpr std::uint16_t kChannels = 4;
@@ -50,10 +50,11 @@ double PlainRead(const std::string &path, std::size_t expected) {
 
 double Load(const std::string &path) {
   const auto start = Clock::now();
-  wsl::LogReader reader;
-  const wsl::LogStatus status = reader.LoadFile(limn::utf8_to_utf16(path));
+  limn::decode::LogReader reader;
+  const limn::decode::LogStatus status = reader.LoadFile(limn::utf8_to_utf16(path));
   const double seconds = Seconds(Clock::now() - start);
-  if (wsl::Failed(status) || reader.GetRecordCount() != kRecords || reader.GetChannelCount() != kChannels) {
+  if (limn::decode::Failed(status) || reader.GetRecordCount() != kRecords ||
+      reader.GetChannelCount() != kChannels) {
     std::fprintf(stderr, "load failed: status 0x%08X, %u records\n", static_cast<unsigned>(status),
                  reader.GetRecordCount());
     std::exit(1);
@@ -64,7 +65,7 @@ double Load(const std::string &path) {
 }  // namespace
 
 int main() {
-  const limn_test::TempFolder folder("wsl_bench");
+  const limn::test::TempFolder folder("wsl_bench");
   const std::string path = folder.File("bench.wsl");
   const wt::Bytes file = MakeFile();
   wt::WriteFile(path, file);

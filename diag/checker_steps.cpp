@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace wincheck {
+namespace limn::module {
 namespace {
 
 namespace acl = limn::acl;
@@ -303,7 +303,7 @@ bool log_folder(std::string& folder) {
       return true;
     }
   }
-  const int rc = trk::private_temp_folder(folder);
+  const int rc = limn::private_temp_folder(folder);
   if (rc == 0) return true;
   if (rc != limn::foreign_owner_error && rc != ENOTDIR) {
     str_print(err_msg, MAX_STRLEN, "CreateFile( '%s') failed.", shown(folder + "empty.txt").c_str());
@@ -431,7 +431,7 @@ void network_identity(Session& s) {
   }
 }
 
-void dns_domain(const Session& s) {
+void report_dns_domain(const Session& s) {
   auto dns = limn::dns_domain();
   out("Primary domain %s ", s.logon_domain.c_str());
   out("belongs to DNS domain %s \n", dns ? dns->c_str() : "(null)");
@@ -532,4 +532,4 @@ void finish() {
   any_key();
 }
 
-}  // namespace wincheck
+}  // namespace limn::module

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace wincheck {
+namespace limn::module {
 
 // What the first steps learn and the later ones use.
 struct Session {
@@ -22,7 +22,7 @@ bool start(Session& s);
 void windows_version();
 void computer_and_user(Session& s);
 void network_identity(Session& s);
-void dns_domain(const Session& s);
+void report_dns_domain(const Session& s);
 void group_memberships();
 void local_users(const Session& s);
 void domain_users(const Session& s);
@@ -31,6 +31,6 @@ void file_permissions(const Session& s);
 // The last error text and the final key wait.
 void finish();
 
-}  // namespace wincheck
+}  // namespace limn::module
 
 #endif

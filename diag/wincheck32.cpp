@@ -9,17 +9,17 @@
 int main() {
   use_matlab = 0;
   str_print(err_msg, 1, "");
-  wincheck::Session session;
-  if (!wincheck::start(session)) return -1;
-  wincheck::windows_version();
-  wincheck::computer_and_user(session);
-  wincheck::network_identity(session);
-  wincheck::dns_domain(session);
-  wincheck::group_memberships();
-  wincheck::local_users(session);
-  wincheck::domain_users(session);
-  wincheck::network_adapters();
-  wincheck::file_permissions(session);
-  wincheck::finish();
+  limn::module::Session session;
+  if (!limn::module::start(session)) return -1;
+  limn::module::windows_version();
+  limn::module::computer_and_user(session);
+  limn::module::network_identity(session);
+  limn::module::report_dns_domain(session);
+  limn::module::group_memberships();
+  limn::module::local_users(session);
+  limn::module::domain_users(session);
+  limn::module::network_adapters();
+  limn::module::file_permissions(session);
+  limn::module::finish();
   return 0;
 }

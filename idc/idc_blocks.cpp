@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace idc {
+namespace limn::decode {
 namespace {
 
 static_assert(config_word_count == IDC_CONFIG_WORDS);
@@ -440,4 +440,4 @@ Outcome decode_file(std::span<const uint8_t> file, Sink &sink, idc_device &devic
   return decode(source, sink, device, summary);
 }
 
-}  // namespace idc
+}  // namespace limn::decode

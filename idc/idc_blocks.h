@@ -16,7 +16,7 @@
 #include <span>
 #include <string>
 
-namespace idc {
+namespace limn::decode {
 
 // Delivers a file's bytes in order, in chunks of any size.
 class ByteSource {
@@ -99,6 +99,6 @@ inline constexpr char msg_matrix_failed[] = "mxCreateDoubleMatrix() failed.";
 inline constexpr char msg_bad_checksum[] = "File appears to be corrupt (data check sum is invalid).";
 inline constexpr char msg_bad_record_count[] = "Invalid record count %d in data block.";
 
-}  // namespace idc
+}  // namespace limn::decode
 
 #endif

@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace idc {
+namespace limn::decode {
 namespace {
 
 constexpr uint16_t poly = 0xA001;
@@ -95,4 +95,4 @@ uint16_t crc_repeat(uint16_t crc, uint8_t byte, uint64_t count) {
   return result.apply(crc);
 }
 
-}  // namespace idc
+}  // namespace limn::decode

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace idc {
+namespace limn::decode {
 
 inline constexpr uint16_t crc_initial = 0xFFFF;
 
@@ -17,6 +17,6 @@ uint16_t crc_update(uint16_t crc, std::span<const uint8_t> bytes);
 // filler never cost a loop per byte.
 uint16_t crc_repeat(uint16_t crc, uint8_t byte, uint64_t count);
 
-}  // namespace idc
+}  // namespace limn::decode
 
 #endif

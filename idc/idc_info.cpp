@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdio>
 
-namespace idc {
+namespace limn::decode {
 namespace {
 
 uint8_t byte_of(uint32_t word, int n) { return static_cast<uint8_t>(word >> (8 * n)); }
@@ -53,4 +53,4 @@ std::string version_text(const idc_device &device) {
 
 double start_time_serial(uint32_t seconds) { return seconds / seconds_per_day + serial_2000; }
 
-}  // namespace idc
+}  // namespace limn::decode

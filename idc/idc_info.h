@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace idc {
+namespace limn::decode {
 
 inline constexpr double serial_2000 = 730486.0;  // 1 January 2000 as a serial date
 
@@ -32,6 +32,6 @@ std::string version_text(const idc_device &device);
 // Recording start, seconds since 2000, as a serial date.
 double start_time_serial(uint32_t seconds);
 
-}  // namespace idc
+}  // namespace limn::decode
 
 #endif

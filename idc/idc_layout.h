@@ -36,7 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace idc {
+namespace limn::decode {
 
 // Block types.
 enum BlockType : uint8_t {
@@ -168,6 +168,6 @@ inline constexpr double ole_to_serial = 693960.0;
 
 inline constexpr char identification_marker[] = "Reader_ST";
 
-}  // namespace idc
+}  // namespace limn::decode
 
 #endif

@@ -9,7 +9,7 @@
 #include <memory>
 #include <new>
 
-namespace idc {
+namespace limn::decode {
 namespace {
 
 struct FileCloser {
@@ -93,4 +93,4 @@ int read_path(const char *path, Sink &sink, idc_device &device, idc_summary &sum
   }
 }
 
-}  // namespace idc
+}  // namespace limn::decode

@@ -6,7 +6,7 @@
 
 #include "idc_blocks.h"
 
-namespace idc {
+namespace limn::decode {
 
 inline constexpr char msg_bad_path[] = "ERROR: Filename not valid !";
 inline constexpr char msg_too_large[] = "File %s is too large.";
@@ -14,6 +14,6 @@ inline constexpr char msg_no_memory[] = "Not enough memory to read %s.";
 
 int read_path(const char *path, Sink &sink, idc_device &device, idc_summary &summary);
 
-}  // namespace idc
+}  // namespace limn::decode
 
 #endif

@@ -142,7 +142,7 @@ void fill_info(mxArray *info, const idc_device &d, const idc_summary &s, const i
   auto text = [info](int field, const std::string &value) {
     insert_string_field(info, 0, field, value.c_str());
   };
-  text(f_device_version, idc::version_text(d));
+  text(f_device_version, limn::decode::version_text(d));
   num(f_group, d.group);
   num(f_class, d.device_class);
   num(f_serial_no, d.serial_no);
@@ -152,7 +152,7 @@ void fill_info(mxArray *info, const idc_device &d, const idc_summary &s, const i
   num(f_battery_capacity, d.battery_capacity);
   num(f_available_channels, d.available_channels);
   for (int i = 0; i < IDC_RANGE_COUNT; ++i) num(f_p1_min + i, d.ranges[i]);
-  const idc::LevelConversion level = idc::level_conversion(d, NaN);
+  const limn::decode::LevelConversion level = limn::decode::level_conversion(d, NaN);
   text(f_device_type, level.device_type);
   text(f_conversion, level.conversion);
   num(f_installation_depth, level.installation_depth);
@@ -161,7 +161,7 @@ void fill_info(mxArray *info, const idc_device &d, const idc_summary &s, const i
   num(f_water_density, level.water_density);
   num(f_measured_value, level.measured_value);
   num(f_depth_to_water, level.depth_to_water);
-  num(f_start_time, idc::start_time_serial(s.word[IDC_SUMMARY_START_TIME]));
+  num(f_start_time, limn::decode::start_time_serial(s.word[IDC_SUMMARY_START_TIME]));
   num(f_stop_time, s.word[IDC_SUMMARY_STOP_VALUE]);
   num(f_rec_fast_mod_counter, d.fast_mod_counter);
   num(f_recorded_channels, d.recorded_channels);

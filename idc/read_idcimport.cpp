@@ -17,7 +17,7 @@ struct HostFree {
   void operator()(void *p) const { mxFree(p); }
 };
 
-class HostSink final : public idc::Sink {
+class HostSink final : public limn::decode::Sink {
  public:
   bool data_matrix(uint32_t rows, double *&values) override {
     // The decoder writes every element, so the matrix need not be zeroed first.
@@ -36,7 +36,7 @@ class HostSink final : public idc::Sink {
   idc_channel *release_channels() { return channels_.release(); }
 
  private:
-  trk::MxOwner matrix_;
+  limn::MxOwner matrix_;
   std::unique_ptr<idc_channel, HostFree> channels_;
 };
 
@@ -50,13 +50,13 @@ extern "C" int32_t read_idcimport(const char *path, mxArray **outputs, idc_devic
   }
   try {
     HostSink sink;
-    const int result = idc::read_path(path, sink, *device, *summary);
+    const int result = limn::decode::read_path(path, sink, *device, *summary);
     if (result != 0) return -1;
     if (mxArray *m = sink.release_matrix()) outputs[0] = m;
     *channels = sink.release_channels();
     return 0;
   } catch (const std::bad_alloc &) {
-    str_print(err_msg, MAX_STRLEN, idc::msg_no_memory, path);
+    str_print(err_msg, MAX_STRLEN, limn::decode::msg_no_memory, path);
     return -1;
   }
 }

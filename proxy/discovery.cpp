@@ -25,7 +25,8 @@
 namespace {
 
 using namespace limn;
-using namespace limn::proxy;
+using namespace limn::module;
+using namespace limn::link;
 
 std::string pac_url() {
   ResolverConfig config;

@@ -15,7 +15,7 @@
 // The host's console: Octave's, or the one of the program that loaded the module.
 extern "C" int mexPrintf(const char* format, ...);
 
-namespace limn::proxy {
+namespace limn::module {
 namespace {
 
 constexpr std::array<std::uint8_t, 27> kPingPayload = {'G', 'r', 'e', 'e', 't', 'i', 'n', 'g', 's',
@@ -99,10 +99,10 @@ PacCallbacks module_callbacks() {
   return table;
 }
 
-}  // namespace limn::proxy
+}  // namespace limn::module
 
 using namespace limn;
-using namespace limn::proxy;
+using namespace limn::module;
 
 extern "C" {
 

@@ -5,7 +5,7 @@
 
 #include "pac_engine.h"
 
-namespace limn::proxy {
+namespace limn::module {
 
 bool is_resolvable(const char* host);
 // The host name resolved with resolve_name: its error code.
@@ -20,6 +20,6 @@ bool is_in_net_prefix(const char* address, const char* prefix);
 // second time with is_in_net_prefix for the Ex form.
 PacCallbacks module_callbacks();
 
-}  // namespace limn::proxy
+}  // namespace limn::module
 
 #endif

@@ -10,7 +10,7 @@
 #include "limn/fileio.h"
 #include "limn/folders.h"
 
-namespace limn::proxy {
+namespace limn::module {
 namespace {
 
 struct CurlCleanup {
@@ -87,4 +87,4 @@ bool download_script(const std::string& url, std::string& script) {
   return ok;
 }
 
-}  // namespace limn::proxy
+}  // namespace limn::module

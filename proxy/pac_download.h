@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-namespace limn::proxy {
+namespace limn::module {
 
 // A script larger than this is no auto-configuration script.
 inline constexpr std::size_t kMaxScriptBytes = std::size_t{1} << 20;
@@ -17,6 +17,6 @@ inline constexpr std::size_t kMaxScriptBytes = std::size_t{1} << 20;
 // text in `script`. false on any failure; no file is left behind.
 bool download_script(const std::string& url, std::string& script);
 
-}  // namespace limn::proxy
+}  // namespace limn::module
 
 #endif

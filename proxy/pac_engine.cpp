@@ -13,7 +13,7 @@
 #include "limn/timezone.h"
 #include "pac_helpers.h"
 
-namespace limn::proxy {
+namespace limn::module {
 namespace {
 
 // Buffer the address callbacks fill: a dotted address and more.
@@ -197,7 +197,7 @@ duk_ret_t now_fn(duk_context* ctx) {
   const std::int64_t now = sandbox_of(ctx).clock();
   std::array<int, 7> fields{};
   std::tm local{};
-  if (!gmt && limn::tz::local_time(now, local)) {
+  if (!gmt && limn::local_time(now, local)) {
     fields = {local.tm_year + 1900, local.tm_mon, local.tm_mday, local.tm_hour,
               local.tm_min,         local.tm_sec, local.tm_wday};
   } else {
@@ -316,11 +316,11 @@ PacOutcome run_pac_script(std::string_view script, const std::string& url, const
   return outcome;
 }
 
-}  // namespace limn::proxy
+}  // namespace limn::module
 
 // The interpreter asks every few thousand instructions whether to stop;
 // once the deadline has passed the answer stays yes, so a script that
 // catches the timeout error cannot run on.
 extern "C" int limn_pac_timed_out(void* udata) {
-  return limn::proxy::past_deadline(static_cast<limn::proxy::Sandbox*>(udata)) ? 1 : 0;
+  return limn::module::past_deadline(static_cast<limn::module::Sandbox*>(udata)) ? 1 : 0;
 }

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace limn::proxy {
+namespace limn::module {
 
 // The system's script callback table, in its order. Address functions fill
 // `buffer` (capacity `*size`) with dotted text and return 0 or an error
@@ -59,6 +59,6 @@ PacOutcome run_pac_script(std::string_view script, const std::string& url, const
                           const PacCallbacks& callbacks, const PacLimits& limits = {},
                           PacClock clock = system_clock_now);
 
-}  // namespace limn::proxy
+}  // namespace limn::module
 
 #endif

@@ -7,7 +7,7 @@
 #ifndef LIMN_PROXY_PAC_HELPERS_H
 #define LIMN_PROXY_PAC_HELPERS_H
 
-namespace limn::proxy {
+namespace limn::module {
 
 inline constexpr const char* kPacHelpers = R"js(
 (function (global, host) {
@@ -134,6 +134,6 @@ inline constexpr const char* kPacHelpers = R"js(
 })(this, __host);
 )js";
 
-}  // namespace limn::proxy
+}  // namespace limn::module
 
 #endif

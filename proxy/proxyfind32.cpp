@@ -64,12 +64,12 @@ int machine_mode(const char* descriptor) {
     std::fclose(out);
     return 0;
   }
-  char answer[limn::proxy::kAnswerSize] = "";
+  char answer[limn::link::kAnswerSize] = "";
   m.get_proxy(answer);
   if (std::fprintf(out, "%s", limn::link::probe::answer_lines(answer, m.err_msg).c_str()) > 0) {
     m.close_file(out);
   } else {
-    m.str_print(m.err_msg, limn::proxy::kAnswerSize - 1, "%s", "fPrintF() failed.");
+    m.str_print(m.err_msg, limn::link::kAnswerSize - 1, "%s", "fPrintF() failed.");
   }
   return 0;
 }
@@ -83,7 +83,7 @@ int interactive_mode() {
     return 0;
   }
   m.popup("\nWinINet Proxy Test Program output:");
-  char answer[limn::proxy::kAnswerSize] = "";
+  char answer[limn::link::kAnswerSize] = "";
   if (m.get_proxy(answer) == 0) {
     std::printf("%s\n", answer);
   } else {

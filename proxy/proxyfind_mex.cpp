@@ -11,7 +11,7 @@
 
 extern "C" TRK_API void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   limn::module::front_end(nlhs, plhs, {[] { return mxCreateString(""); }}, [&] {
-    char answer[limn::proxy::kAnswerSize] = "";
+    char answer[limn::link::kAnswerSize] = "";
     if (nrhs > 0) {
       str_cpy(err_msg, "No input arguments expected.", MAX_STRLEN);
     } else if (nlhs >= 3) {

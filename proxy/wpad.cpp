@@ -7,7 +7,7 @@
 
 #include "proxyfind.h"
 
-namespace limn::proxy {
+namespace limn::module {
 namespace {
 
 constexpr std::size_t kMaxLabel = 63;
@@ -89,4 +89,4 @@ std::string find_pac_url(const std::vector<DhcpLease>& leases, const std::vector
   return {};
 }
 
-}  // namespace limn::proxy
+}  // namespace limn::module

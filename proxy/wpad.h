@@ -12,7 +12,7 @@
 
 struct psl_ctx_st;
 
-namespace limn::proxy {
+namespace limn::module {
 
 // The public suffix list (libpsl): the names under which anyone can
 // register a domain of their own ("co.uk", and private ones such as
@@ -60,6 +60,6 @@ std::vector<std::string> host_domains(const ResolverConfig& config, const std::s
 // when neither gives one.
 std::string find_pac_url(const std::vector<DhcpLease>& leases, const std::vector<std::string>& names);
 
-}  // namespace limn::proxy
+}  // namespace limn::module
 
 #endif

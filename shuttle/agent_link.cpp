@@ -11,7 +11,7 @@
 #include "transfer_vocab.h"
 #include "trk_log.h"
 
-namespace limn::shuttle {
+namespace limn::module {
 
 namespace {
 
@@ -87,7 +87,7 @@ int create_request_table(unsigned id) {
     str_cat(err_msg, shared_block_refusal(rc, name).c_str(), MAX_STRLEN);
     return report(rc, "CreateFileMapping");
   }
-  shared_requests = static_cast<transfer::request_table*>(request_block.data());
+  shared_requests = static_cast<link::request_table*>(request_block.data());
   return 0;
 }
 
@@ -111,7 +111,7 @@ int start_agent() {
 int send_agent_line(int opcode, const std::string& line, std::string& reply) {
   reply.clear();
   if (agent_link.send_line(line) != 0) return broken_link("Connection to Shuttle program lost");
-  if (opcode == transfer::kOpFinished) return 0;
+  if (opcode == link::kOpFinished) return 0;
   if (agent_link.read_reply(reply, kReplyChars) != ReplyRead::kReply)
     return broken_link("Connection to Shuttle program lost");
   limn::log_line(log_path, "Parent read: %s\n", reply.c_str());
@@ -134,12 +134,12 @@ int agent_pid() { return static_cast<int>(agent_link.id()); }
 
 bool agent_ended() { return agent_link.started() && agent_link.poll().ended(); }
 
-}  // namespace limn::shuttle
+}  // namespace limn::module
 
 extern "C" {
 
 int curl_request(int opcode, const char* line, char* message, int* progress) {
-  using namespace limn::shuttle;
+  using namespace limn::module;
   init_log(log_path, "limnotrace.log", MAX_STRLEN);
   // The reasons of the failures are in err_msg; a caller's own buffer gets them too.
   auto failed = [message](int rc) {
@@ -149,7 +149,7 @@ int curl_request(int opcode, const char* line, char* message, int* progress) {
   if (const int rc = ready_agent(); rc != 0) return failed(rc);
   std::string reply;
   if (send_agent_line(opcode, line ? line : "", reply) != 0) return failed(1);
-  if (opcode == limn::transfer::kOpFinished) {
+  if (opcode == limn::link::kOpFinished) {
     close_agent_link(kFinishedGrace);
     return 0;
   }
@@ -157,15 +157,15 @@ int curl_request(int opcode, const char* line, char* message, int* progress) {
 }
 
 int curl_status(const char* name, char* message, int* progress) {
-  using namespace limn::transfer;
+  using namespace limn::link;
   // Agents that "finished" left running are reaped here too (one atomic
   // load when there are none).
   limn::reap_closed_agents();
   const int status = get_status(name, message, 400, progress);
   // A killed agent's table still shows its transfers running; one
   // waitpid tells (and reaps), no request needed.
-  if ((status == kRunning || status == kStarting) && limn::shuttle::agent_ended()) {
-    if (message != nullptr) str_cpy(message, limn::shuttle::kAgentEnded, 399);
+  if ((status == kRunning || status == kStarting) && limn::module::agent_ended()) {
+    if (message != nullptr) str_cpy(message, limn::module::kAgentEnded, 399);
     if (progress != nullptr) *progress = 0;
     return kFailed;
   }

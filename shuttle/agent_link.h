@@ -14,7 +14,7 @@
 
 #include "trk.h"
 
-namespace limn::shuttle {
+namespace limn::module {
 
 inline constexpr std::size_t kTableBytes = 2579200;
 
@@ -60,7 +60,7 @@ int agent_pid();
 // recorded: false.
 bool agent_ended();
 
-}  // namespace limn::shuttle
+}  // namespace limn::module
 
 extern "C" {
 

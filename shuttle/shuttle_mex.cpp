@@ -17,8 +17,8 @@
 
 namespace {
 
-namespace transfer = limn::transfer;
-using namespace limn::shuttle;
+namespace transfer = limn::link;
+using namespace limn::module;
 
 struct Request {
   int opcode = -1;

@@ -3,7 +3,7 @@
 #include "transfer_vocab.h"
 #include "trk.h"
 
-namespace limn::shuttle {
+namespace limn::module {
 
 namespace {
 
@@ -15,8 +15,8 @@ std::string upper(const char* word) {
 }
 
 std::string option_head(int option) {
-  const bool known = option >= 0 && option < transfer::kOptionCount;
-  return "OPTION " + (known ? upper(transfer::kOptionWords[option]) : std::string()) + " ";
+  const bool known = option >= 0 && option < link::kOptionCount;
+  return "OPTION " + (known ? upper(link::kOptionWords[option]) : std::string()) + " ";
 }
 
 // Names travel between backslashes, so that they may hold blanks.
@@ -47,12 +47,12 @@ std::string option_line(int option, std::string_view value) {
 std::string option_line(int option, int value) { return option_head(option) + std::to_string(value); }
 
 std::string names_line(int opcode, std::string_view remote, std::string_view local) {
-  const bool known = opcode >= 0 && opcode < transfer::kOpcodeCount;
-  std::string line = (known ? upper(transfer::kOpcodeWords[opcode]) : std::string()) + " " + quoted(remote);
+  const bool known = opcode >= 0 && opcode < link::kOpcodeCount;
+  std::string line = (known ? upper(link::kOpcodeWords[opcode]) : std::string()) + " " + quoted(remote);
   if (!local.empty()) line += " " + quoted(local);
   return line;
 }
 
-std::string finished_line() { return upper(transfer::kOpcodeWords[transfer::kOpFinished]); }
+std::string finished_line() { return upper(link::kOpcodeWords[link::kOpFinished]); }
 
-}  // namespace limn::shuttle
+}  // namespace limn::module

@@ -13,7 +13,7 @@
 
 #include "transfer_link.h"  // parse_reply
 
-namespace limn::shuttle {
+namespace limn::module {
 
 // Status numbers of the module beyond the request states of the vocabulary.
 inline constexpr int kArgumentError = -1;  // refused before the agent was asked
@@ -38,6 +38,6 @@ std::string option_line(int option, int value);
 std::string names_line(int opcode, std::string_view remote, std::string_view local);  // local may be empty
 std::string finished_line();
 
-}  // namespace limn::shuttle
+}  // namespace limn::module
 
 #endif

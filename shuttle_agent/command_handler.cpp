@@ -10,7 +10,7 @@
 #include "trk.h"
 #include "trk_log.h"
 
-namespace limn::transfer {
+namespace limn::agent {
 
 namespace {
 
@@ -59,7 +59,7 @@ bool read_number(const char* value, long long low, long long high, long long& ou
 // One word of at most `chars` characters into `field` (unchanged otherwise).
 template <std::size_t N>
 bool read_word(const char* value, char (&field)[N], std::size_t chars) {
-  char word[kTextBytes];
+  char word[link::kTextBytes];
   if (str_scan(value, nullptr, "%s", word, static_cast<unsigned>(std::min(chars + 1, sizeof word))) != 1)
     return false;
   str_cpy(field, word, N - 1);
@@ -74,29 +74,29 @@ bool store_rest(const char* value, char (&field)[N]) {
   return true;
 }
 
-void copy_state(const transfer_request& from, transfer_request& to) {
-  to.status = load_status(from);
-  to.progress = static_cast<std::int16_t>(load_progress(from));
-  read_message(from, to.message, sizeof to.message);
+void copy_state(const link::transfer_request& from, link::transfer_request& to) {
+  to.status = link::load_status(from);
+  to.progress = static_cast<std::int16_t>(link::load_progress(from));
+  link::read_message(from, to.message, sizeof to.message);
 }
 
 }  // namespace
 
-CommandHandler::CommandHandler(request_table& table, TransferStarter& starter, std::uint32_t process_id,
+CommandHandler::CommandHandler(link::request_table& table, TransferStarter& starter, std::uint32_t process_id,
                                std::string log_path)
     : table_(table),
       starter_(starter),
       process_id_(process_id),
       log_path_(std::move(log_path)),
-      pending_(std::make_unique<transfer_request>()) {
+      pending_(std::make_unique<link::transfer_request>()) {
   reset_pending();
 }
 
-CommandHandler::~CommandHandler() { wipe_secrets(*pending_); }
+CommandHandler::~CommandHandler() { link::wipe_secrets(*pending_); }
 
 void CommandHandler::reset_pending() {
   // The file buffer is never written, so only the request's fields go back.
-  static const transfer_request empty{};
+  static const link::transfer_request empty{};
   link::transfer::copy_request(empty, *pending_);
   pending_->check_host = 1;
   pending_->check_cert = 1;
@@ -124,15 +124,15 @@ int CommandHandler::handle_command(const char* line, FILE* out) {
   if (str_scan(text.c_str(), &operands, "%20s", word, static_cast<unsigned>(sizeof word)) != 1) {
     str_print(err_msg, MAX_STRLEN, "Missing input: '%s'", text.c_str());
     status = error_reply(1);
-  } else if (same_word(word, "UPLOAD")) {
-    status = on_request(text.c_str(), operands, kOpUpload);
-  } else if (same_word(word, "DOWNLOAD")) {
-    status = on_request(text.c_str(), operands, kOpDownload);
-  } else if (same_word(word, "OPTION")) {
+  } else if (link::same_word(word, "UPLOAD")) {
+    status = on_request(text.c_str(), operands, link::kOpUpload);
+  } else if (link::same_word(word, "DOWNLOAD")) {
+    status = on_request(text.c_str(), operands, link::kOpDownload);
+  } else if (link::same_word(word, "OPTION")) {
     status = on_option(text.c_str(), operands);
-  } else if (same_word(word, "CLEAR")) {
-    status = on_request(text.c_str(), operands, kOpClear);
-  } else if (same_word(word, "FINISHED")) {
+  } else if (link::same_word(word, "CLEAR")) {
+    status = on_request(text.c_str(), operands, link::kOpClear);
+  } else if (link::same_word(word, "FINISHED")) {
     status = finish_requests();
   }
   // Whatever a message holds, the reply stays one line.
@@ -157,10 +157,10 @@ void CommandHandler::request_reply() {
 }
 
 int CommandHandler::on_request(const char* line, const char* operands, int opcode) {
-  if (opcode == kOpUpload) pending_->upload = 1;
-  if (opcode == kOpDownload) pending_->upload = 0;
+  if (opcode == link::kOpUpload) pending_->upload = 1;
+  if (opcode == link::kOpDownload) pending_->upload = 0;
   if (read_names(line, operands) != 0) return error_reply(1);
-  const int result = opcode == kOpClear ? clear_request() : dispatch_request();
+  const int result = opcode == link::kOpClear ? clear_request() : dispatch_request();
   request_reply();
   return result;
 }
@@ -174,7 +174,7 @@ int CommandHandler::read_names(const char* line, const char* operands) {
     case NameRead::kTooLong: str_print(err_msg, MAX_STRLEN, "Invalid remote filename: '%s'", line); return -1;
     case NameRead::kName: break;
   }
-  str_cpy(pending_->file, name, kTextBytes - 1);
+  str_cpy(pending_->file, name, link::kTextBytes - 1);
   if (std::strlen(name) < 2) {
     str_print(err_msg, MAX_STRLEN, "Invalid remote filename: '%s'", line);
     return -1;
@@ -187,7 +187,7 @@ int CommandHandler::read_names(const char* line, const char* operands) {
     case NameRead::kTooLong: str_print(err_msg, MAX_STRLEN, "Invalid local filename: '%s'", line); return -1;
     case NameRead::kName: break;
   }
-  str_cpy(pending_->local_file, name, kTextBytes - 1);
+  str_cpy(pending_->local_file, name, link::kTextBytes - 1);
   if (std::strlen(name) < 2) {
     str_print(err_msg, MAX_STRLEN, "Invalid local filename: '%s'", line);
     return -1;
@@ -208,37 +208,37 @@ int CommandHandler::on_option(const char* line, const char* operands) {
     return error_reply(1);
   }
   value = skip_blanks(value);
-  transfer_request& p = *pending_;
+  link::transfer_request& p = *pending_;
   long long n = 0;
   bool accepted = false;
   switch (get_option(word)) {
-    case kOptLocalFile: accepted = store_rest(value, p.local_file); break;
-    case kOptLocalDir: accepted = store_rest(value, p.local_dir); break;
-    case kOptHostDir: accepted = store_rest(value, p.host_dir); break;
-    case kOptHostPass: accepted = *value && store_rest(value, p.host_pass); break;
-    case kOptProxyPass: accepted = *value && store_rest(value, p.proxy_pass); break;
-    case kOptPubKey: accepted = *value && store_rest(value, p.pub_key); break;
-    case kOptPrivKey: accepted = *value && store_rest(value, p.priv_key); break;
-    case kOptKnownHosts: accepted = *value && store_rest(value, p.known_hosts); break;
-    case kOptHostName: accepted = read_word(value, p.host_name, kTextBytes - 1); break;
-    case kOptHostUser: accepted = read_word(value, p.host_user, kTextBytes - 1); break;
-    case kOptProxyName: accepted = read_word(value, p.proxy_name, kTextBytes - 1); break;
-    case kOptProxyUser: accepted = read_word(value, p.proxy_user, kTextBytes - 1); break;
-    case kOptProto: accepted = read_word(value, p.proto, kProtoChars); break;
-    case kOptHostPort:
+    case link::kOptLocalFile: accepted = store_rest(value, p.local_file); break;
+    case link::kOptLocalDir: accepted = store_rest(value, p.local_dir); break;
+    case link::kOptHostDir: accepted = store_rest(value, p.host_dir); break;
+    case link::kOptHostPass: accepted = *value && store_rest(value, p.host_pass); break;
+    case link::kOptProxyPass: accepted = *value && store_rest(value, p.proxy_pass); break;
+    case link::kOptPubKey: accepted = *value && store_rest(value, p.pub_key); break;
+    case link::kOptPrivKey: accepted = *value && store_rest(value, p.priv_key); break;
+    case link::kOptKnownHosts: accepted = *value && store_rest(value, p.known_hosts); break;
+    case link::kOptHostName: accepted = read_word(value, p.host_name, link::kTextBytes - 1); break;
+    case link::kOptHostUser: accepted = read_word(value, p.host_user, link::kTextBytes - 1); break;
+    case link::kOptProxyName: accepted = read_word(value, p.proxy_name, link::kTextBytes - 1); break;
+    case link::kOptProxyUser: accepted = read_word(value, p.proxy_user, link::kTextBytes - 1); break;
+    case link::kOptProto: accepted = read_word(value, p.proto, kProtoChars); break;
+    case link::kOptHostPort:
       if ((accepted = read_number(value, 0, UINT16_MAX, n))) p.host_port = static_cast<std::uint16_t>(n);
       break;
-    case kOptProxyPort:
+    case link::kOptProxyPort:
       if ((accepted = read_number(value, 0, UINT16_MAX, n))) p.proxy_port = static_cast<std::uint16_t>(n);
       break;
-    case kOptMaxSpeed:
+    case link::kOptMaxSpeed:
       if ((accepted = read_number(value, 0, UINT32_MAX, n))) p.max_speed = static_cast<std::uint32_t>(n);
       break;
-    case kOptCheckHost:
+    case link::kOptCheckHost:
       if ((accepted = read_number(value, INT32_MIN, INT32_MAX, n)))
         p.check_host = static_cast<std::int32_t>(n);
       break;
-    case kOptCheckCert:
+    case link::kOptCheckCert:
       if ((accepted = read_number(value, INT32_MIN, INT32_MAX, n)))
         p.check_cert = static_cast<std::int32_t>(n);
       break;
@@ -249,41 +249,41 @@ int CommandHandler::on_option(const char* line, const char* operands) {
     str_print(err_msg, MAX_STRLEN, "illegal value: '%s'", line);
     return error_reply(1);
   }
-  reply_ = link::transfer::reply_line(0, overall_progress(table_), err_msg, kReplyChars);
+  reply_ = link::transfer::reply_line(0, link::overall_progress(table_), err_msg, kReplyChars);
   return 0;
 }
 
 int CommandHandler::check_thread(int index) {
-  transfer_request& slot = table_.slot[index];
+  link::transfer_request& slot = table_.slot[index];
   if (slot.thread == 0) return 0;
   const int code = starter_.thread_exit_code(index);
-  if (code != 0 && code != kStillActive) store_status(slot, kFailed);
+  if (code != 0 && code != link::kStillActive) link::store_status(slot, link::kFailed);
   return code;
 }
 
 int CommandHandler::free_slot() {
-  for (int i = 0; i < kSlots; ++i) {
+  for (int i = 0; i < link::kSlots; ++i) {
     // A released slot whose thread still runs would be written by two
     // transfers at once.
-    if (!table_.slot[i].url[0] && !held_[i] && starter_.thread_exit_code(i) != kStillActive) return i;
+    if (!table_.slot[i].url[0] && !held_[i] && starter_.thread_exit_code(i) != link::kStillActive) return i;
   }
   return -1;
 }
 
 int CommandHandler::dispatch_request() {
-  transfer_request& p = *pending_;
-  p.status = kFailed;
-  const int found = find_request(table_, p.file);
+  link::transfer_request& p = *pending_;
+  p.status = link::kFailed;
+  const int found = link::find_request(table_, p.file);
   if (found >= 0) {
-    transfer_request& slot = table_.slot[found];
+    link::transfer_request& slot = table_.slot[found];
     const int code = check_thread(found);
-    const int status = load_status(slot);
-    log("Shuttle child found request %d in state %d (%s) \n", found, status, status_text(status));
+    const int status = link::load_status(slot);
+    log("Shuttle child found request %d in state %d (%s) \n", found, status, link::status_text(status));
     copy_state(slot, p);
-    if (slot.thread != 0 && code == kStillActive) return 0;
-    if (status == kFinished && slot.upload)
+    if (slot.thread != 0 && code == link::kStillActive) return 0;
+    if (status == link::kFinished && slot.upload)
       log("Child finished request %d with status %d. Uploaded '%s' \n", found, code, slot.file);
-    else if (status == kFinished)
+    else if (status == link::kFinished)
       log("Child finished request %d with status %d. Downloaded '%s' \n", found, code, slot.file);
     else
       log("Child: request %d for '%s' failed (%d): %s\n", found, slot.file, status, p.message);
@@ -291,11 +291,11 @@ int CommandHandler::dispatch_request() {
   }
   const int index = free_slot();
   if (index < 0) {
-    str_print(p.message, kMessageChars, "Cannot create more than %d requests.", kSlots);
-    p.status = kInvalid;
+    str_print(p.message, link::kMessageChars, "Cannot create more than %d requests.", link::kSlots);
+    p.status = link::kInvalid;
     return -1;
   }
-  transfer_request& slot = table_.slot[index];
+  link::transfer_request& slot = table_.slot[index];
   link::transfer::copy_request(p, slot);
   held_[index] = true;
   slot.message[0] = 0;
@@ -307,42 +307,42 @@ int CommandHandler::dispatch_request() {
     log("Child %d starting new thread for request %d\n", static_cast<int>(process_id_), index);
     // The reply tells what was started: read before the thread can change
     // the slot, so a quick transfer does not answer with its progress.
-    read_message(slot, p.message, sizeof p.message);
+    link::read_message(slot, p.message, sizeof p.message);
     result = starter_.start_transfer_thread(index, slot);
   }
   if (result == 0) {
-    p.status = kRunning;
+    p.status = link::kRunning;
     p.progress = 0;
     return 0;
   }
-  read_message(slot, p.message, sizeof p.message);
+  link::read_message(slot, p.message, sizeof p.message);
   log("Child request %d for '%s' failed: %s\n", index, slot.file, p.message);
-  p.status = kInvalid;
+  p.status = link::kInvalid;
   return result;
 }
 
 int CommandHandler::clear_request() {
-  transfer_request& p = *pending_;
-  const int found = find_request(table_, p.file);
-  if (found < 0) return kInvalid;
-  transfer_request& slot = table_.slot[found];
-  const bool running = slot.thread != 0 && check_thread(found) == kStillActive;
-  int status = load_status(slot);
-  log("Shuttle child found request %d in state %d (%s) \n", found, status, status_text(status));
+  link::transfer_request& p = *pending_;
+  const int found = link::find_request(table_, p.file);
+  if (found < 0) return link::kInvalid;
+  link::transfer_request& slot = table_.slot[found];
+  const bool running = slot.thread != 0 && check_thread(found) == link::kStillActive;
+  int status = link::load_status(slot);
+  log("Shuttle child found request %d in state %d (%s) \n", found, status, link::status_text(status));
   // Released, a running transfer would go on writing and keep its slot
   // from new requests; nor may its file appear after the caller was told
   // it stopped.
   const bool stopped = running && starter_.stop_transfer(found, kClearGrace);
   if (running) {
     check_thread(found);
-    status = load_status(slot);
+    status = link::load_status(slot);
   }
   copy_state(slot, p);
   if (stopped) {
-    status = kFailed;
-    p.status = kFailed;
+    status = link::kFailed;
+    p.status = link::kFailed;
     p.progress = 0;
-    str_cpy(p.message, kStoppedByClear, kMessageChars);
+    str_cpy(p.message, kStoppedByClear, link::kMessageChars);
     log("Child: request %d for '%s' failed (%d): %s\n", found, slot.file, status, p.message);
   }
   release_slot(found);
@@ -351,16 +351,16 @@ int CommandHandler::clear_request() {
 }
 
 int CommandHandler::finish_requests() {
-  for (int i = 0; i < kSlots; ++i)
-    if (load_status(table_.slot[i]) == kRunning) release_slot(i);
+  for (int i = 0; i < link::kSlots; ++i)
+    if (link::load_status(table_.slot[i]) == link::kRunning) release_slot(i);
   str_cpy(err_msg, "Child terminating upon caller request", MAX_STRLEN);
   return -1;
 }
 
 void CommandHandler::sweep_names() {
-  for (const transfer_request& slot : table_.slot)
+  for (const link::transfer_request& slot : table_.slot)
     if (slot.url[0]) return;
-  for (int i = 0; i < kSlots; ++i) {
+  for (int i = 0; i < link::kSlots; ++i) {
     // A slot whose preparation failed holds its transfer until now.
     if (held_[i]) release_slot(i);
     table_.slot[i].file[0] = 0;
@@ -368,8 +368,8 @@ void CommandHandler::sweep_names() {
 }
 
 int CommandHandler::release_slot(int index) {
-  transfer_request& slot = table_.slot[index];
-  if (starter_.thread_exit_code(index) == kStillActive) {
+  link::transfer_request& slot = table_.slot[index];
+  if (starter_.thread_exit_code(index) == link::kStillActive) {
     if (slot.thread != 0) log("Orphaning unfinished transfer of %s\n", slot.url);
   } else {
     starter_.release_transfer(index, slot);
@@ -381,8 +381,8 @@ int CommandHandler::release_slot(int index) {
 }
 
 void CommandHandler::agent_shutdown() {
-  for (int i = 0; i < kSlots; ++i)
+  for (int i = 0; i < link::kSlots; ++i)
     if (table_.slot[i].url[0] || held_[i]) release_slot(i);
 }
 
-}  // namespace limn::transfer
+}  // namespace limn::agent

@@ -23,7 +23,7 @@
 #include "transfer_starter.h"
 #include "transfer_vocab.h"
 
-namespace limn::transfer {
+namespace limn::agent {
 
 // Widths of the request-line grammar.
 inline constexpr int kWordChars = 20;        // the first word
@@ -43,7 +43,7 @@ class CommandHandler {
   // `table` is the mapped shared block, `starter` runs the transfers,
   // `process_id` appears in the log, `log_path` is init_log's result (empty:
   // no log). The pending request starts at its defaults.
-  CommandHandler(request_table& table, TransferStarter& starter, std::uint32_t process_id,
+  CommandHandler(link::request_table& table, TransferStarter& starter, std::uint32_t process_id,
                  std::string log_path);
 
   // Wipes the pending request's passwords.
@@ -83,7 +83,7 @@ class CommandHandler {
   // Releases every slot in use or held; the program then closes its link.
   void agent_shutdown();
 
-  const transfer_request& pending() const { return *pending_; }
+  const link::transfer_request& pending() const { return *pending_; }
   bool options_fresh() const { return options_fresh_; }
 
  private:
@@ -102,18 +102,18 @@ class CommandHandler {
   int check_thread(int index);
   void log(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  request_table& table_;
+  link::request_table& table_;
   TransferStarter& starter_;
   std::uint32_t process_id_;
   std::string log_path_;
-  std::unique_ptr<transfer_request> pending_;
+  std::unique_ptr<link::transfer_request> pending_;
   bool options_fresh_ = true;
   // Slots filled by dispatch_request and not released or erased since: a
   // slot whose preparation failed keeps its name and is not reused.
-  std::array<bool, kSlots> held_{};
+  std::array<bool, link::kSlots> held_{};
   std::string reply_;
 };
 
-}  // namespace limn::transfer
+}  // namespace limn::agent
 
 #endif

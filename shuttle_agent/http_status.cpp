@@ -2,7 +2,7 @@
 
 #include "trk.h"
 
-namespace limn::transfer {
+namespace limn::agent {
 
 namespace {
 
@@ -94,4 +94,4 @@ int http_status_text(long code, std::size_t size, char* message) {
   return code >= 201 && code <= 299 ? 0 : -1;
 }
 
-}  // namespace limn::transfer
+}  // namespace limn::agent

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace limn::transfer {
+namespace limn::agent {
 
 // 0 (success) or -1 (failure) for `code`, with the message rewritten in at
 // most `size` bytes, terminator included:
@@ -18,6 +18,6 @@ namespace limn::transfer {
 // none, 226 for a completed FTP transfer).
 int http_status_text(long code, std::size_t size, char* message);
 
-}  // namespace limn::transfer
+}  // namespace limn::agent
 
 #endif

@@ -31,7 +31,8 @@
 
 namespace {
 
-using namespace limn::transfer;
+using namespace limn::link;
+using namespace limn::agent;
 
 // fgets into 1020 bytes: a request line holds at most 1019 characters.
 constexpr std::size_t kLineChars = MAX_STRLEN - 1;
@@ -185,7 +186,7 @@ int run_agent(int input, int output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  limn::tz::reload();
+  limn::reload();
   init_log(log_path, "limnotrace.log", MAX_STRLEN);
   NaN = std::bit_cast<float>(std::uint32_t{0x7FC00000});
   str_cpy(err_msg, " ", MAX_STRLEN);

@@ -25,7 +25,7 @@
 
 static_assert(std::is_same_v<curl_off_t, std::int64_t>, "update_progress takes libcurl's 64-bit counters");
 
-namespace limn::transfer {
+namespace limn::agent {
 
 namespace {
 
@@ -72,11 +72,11 @@ void log_line(const std::string& log_path, const char* format, ...) {
 
 // A preparation that failed: status 1 and the reason in the message (a
 // format with at most one string argument; null: no text).
-int refuse(transfer_request& slot, const char* format, const char* arg) {
-  char text[kMessageChars + 1] = "";
-  if (format) str_print(text, kMessageChars, format, arg ? arg : "");
-  write_message(slot, text);
-  store_status(slot, kInvalid);
+int refuse(link::transfer_request& slot, const char* format, const char* arg) {
+  char text[link::kMessageChars + 1] = "";
+  if (format) str_print(text, link::kMessageChars, format, arg ? arg : "");
+  link::write_message(slot, text);
+  link::store_status(slot, link::kInvalid);
   return -1;
 }
 
@@ -93,7 +93,7 @@ std::string folder_of(const std::string& path) {
 // the command loop's thread touches the rest only before the start and
 // after the end (exit_code, acquire).
 struct SlotTransfer {
-  transfer_request* slot = nullptr;
+  link::transfer_request* slot = nullptr;
   const std::string* log_path = nullptr;
   EasyHandle curl;
   // The slot's buffered file: its stream, and its window as the stream's
@@ -112,7 +112,7 @@ struct SlotTransfer {
   // Redirects may lead to https only: a failed follow is that refusal.
   bool https_redirects_only = false;
   char error[CURL_ERROR_SIZE] = {};
-  char message[kMessageBytes] = {};
+  char message[link::kMessageBytes] = {};
   std::atomic<int> exit_code{0};
   std::atomic<bool> stop{false};
   // Set under temp_lock by the thread at its point of no return (a
@@ -166,7 +166,7 @@ struct SlotTransfer {
     temp_path.clear();
     if (for_good) abandoned = true;
   }
-  bool running() const { return exit_code.load(std::memory_order_acquire) == kStillActive; }
+  bool running() const { return exit_code.load(std::memory_order_acquire) == link::kStillActive; }
   // Everything an ended transfer still holds.
   void release() {
     if (thread.joinable()) thread.join();
@@ -176,10 +176,10 @@ struct SlotTransfer {
   }
   // The transfer's outcome when it failed: message, progress 0, status.
   void fail(int status, const char* text) {
-    if (text != message) str_cpy(message, text, kMessageChars);
-    write_message(*slot, message);
-    store_progress(*slot, 0);
-    store_status(*slot, status);
+    if (text != message) str_cpy(message, text, link::kMessageChars);
+    link::write_message(*slot, message);
+    link::store_progress(*slot, 0);
+    link::store_status(*slot, status);
   }
 };
 
@@ -344,7 +344,7 @@ int TransferWorker::thread_exit_code(int index) {
   return t ? t->exit_code.load(std::memory_order_acquire) : 0;
 }
 
-void TransferWorker::release_transfer(int index, transfer_request& slot) {
+void TransferWorker::release_transfer(int index, link::transfer_request& slot) {
   auto& t = slots_[static_cast<std::size_t>(index)];
   if (t) t->release();
   slot.curl = 0;
@@ -367,7 +367,7 @@ bool TransferWorker::stop_transfer(int index, std::chrono::milliseconds grace) {
   return stopped;
 }
 
-int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
+int TransferWorker::prepare_transfer(int index, link::transfer_request& slot) {
   SlotTransfer& t = transfer(index);
   t.release();
   t.slot = &slot;
@@ -381,8 +381,8 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
   // libcurl keeps copies of the passwords it is given; the table, which
   // lives as long as the agent, keeps none, also after a refusal.
   const struct WipeOnReturn {
-    transfer_request& slot;
-    ~WipeOnReturn() { wipe_secrets(slot); }
+    link::transfer_request& slot;
+    ~WipeOnReturn() { link::wipe_secrets(slot); }
   } wipe{slot};
   auto fail = [&slot](const char* text, const char* arg = nullptr) { return refuse(slot, text, arg); };
   // Every option below is set on the handle; a refused one ends the
@@ -401,33 +401,33 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
   // libssh2 asks an sftp server for at most four buffers ahead and sends at
   // most one upload buffer per round trip: with 4096 bytes a distant server
   // gives a few hundred KiB/s.
-  const bool ssh = proto == kSftp || proto == kScp;
+  const bool ssh = proto == link::kSftp || proto == link::kScp;
   const long buffer = ssh ? 256L * 1024 : 4096L;
-  if (!set(CURLOPT_BUFFERSIZE, buffer)) write_message(slot, "Curl_easy_setopt( BUFFERSIZE) failed");
+  if (!set(CURLOPT_BUFFERSIZE, buffer)) link::write_message(slot, "Curl_easy_setopt( BUFFERSIZE) failed");
   if (ssh && !set(CURLOPT_UPLOAD_BUFFERSIZE, buffer))
-    write_message(slot, "Curl_easy_setopt( UPLOAD_BUFFERSIZE) failed");
+    link::write_message(slot, "Curl_easy_setopt( UPLOAD_BUFFERSIZE) failed");
   log_line(log_path_, "Child's receive buffer: %ld bytes\n", buffer);
   if (proto < 0) {
-    proto = kHttps;
-    str_cpy(slot.proto, kProtoWords[kHttps], kProtoBytes - 1);
+    proto = link::kHttps;
+    str_cpy(slot.proto, link::kProtoWords[link::kHttps], link::kProtoBytes - 1);
   }
   if (!has_more_than(slot.file, 2)) return fail("Missing filename");
   if (!has_more_than(slot.host_name, 2)) return fail("Missing hostname");
   end_with(slot.host_dir, '/');
   if (!has_more_than(slot.local_dir, 1)) return fail("Missing local directory");
-  if (!has_more_than(slot.local_file, 1)) str_cpy(slot.local_file, slot.file, kTextBytes - 1);
+  if (!has_more_than(slot.local_file, 1)) str_cpy(slot.local_file, slot.file, link::kTextBytes - 1);
   end_with(slot.local_dir, '/');
   t.local_path = std::string(slot.local_dir) + slot.local_file;
 
   const std::string url = plain_url(slot.proto, slot.host_name, slot.host_port, slot.host_dir, slot.file);
   std::string escaped;
   if (!escape_url(url, escaped)) return fail("URL %s contains untranslatable characters", url.c_str());
-  str_cpy(slot.url, escaped.c_str(), kTextBytes - 1);
+  str_cpy(slot.url, escaped.c_str(), link::kTextBytes - 1);
   t.log_url = url_without_credentials(escaped);
 
   // libcurl opens a file:// path as it finds it: a FIFO without a writer
   // (or reader) blocks the open for good, a device never ends.
-  if (proto == kFile) {
+  if (proto == link::kFile) {
     const std::string remote = (slot.host_dir[0] == '/' ? "" : "/") + std::string(slot.host_dir) + slot.file;
     if (limn::path_exists(remote.c_str()) && !limn::is_regular_file(remote.c_str()))
       return fail("Remote file %s is not a regular file", remote.c_str());
@@ -456,7 +456,7 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
     if (!set(CURLOPT_PROXY, slot.proxy_name)) return fail("Curl_easy_setopt( PROXY) failed");
     if (slot.proxy_port != 0 && !set(CURLOPT_PROXYPORT, static_cast<long>(slot.proxy_port)))
       return fail("Curl_easy_setopt( PROXYPORT) failed");
-    if ((proto == kSftp || proto == kScp) && !set(CURLOPT_HTTPPROXYTUNNEL, 1L))
+    if ((proto == link::kSftp || proto == link::kScp) && !set(CURLOPT_HTTPPROXYTUNNEL, 1L))
       return fail("Curl_easy_setopt( HTTPPROXYTGUNNEL) failed");
     if (has_more_than(slot.proxy_user, 2) && !set(CURLOPT_PROXYUSERNAME, slot.proxy_user))
       return fail("Curl_easy_setopt( PROXYUSERNAME) failed");
@@ -477,11 +477,11 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
   if (has_more_than(slot.host_pass, 2) && !set(CURLOPT_PASSWORD, slot.host_pass))
     return fail("Curl_easy_setopt( PASSWORD) failed");
 
-  if (proto == kFtp || proto == kHttp || proto == kFile || proto == kTftp) return 0;
+  if (proto == link::kFtp || proto == link::kHttp || proto == link::kFile || proto == link::kTftp) return 0;
 
   // A checked https transfer is not handed to plain http (or anything else)
   // by the server's say-so.
-  if (proto == kHttps && slot.check_cert != 0) {
+  if (proto == link::kHttps && slot.check_cert != 0) {
     if (!set(CURLOPT_REDIR_PROTOCOLS_STR, "https"))
       return fail("Curl_easy_setopt( REDIR_PROTOCOLS_STR) failed");
     t.https_redirects_only = true;
@@ -505,12 +505,12 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
       if (!set(CURLOPT_SSH_KNOWNHOSTS, slot.known_hosts))
         return fail("Curl_easy_setopt( SSH_KNOWNHOSTS) failed");
       log_line(log_path_, "Child sets known_hosts = %s\n", slot.known_hosts);
-    } else if (proto == kSftp || proto == kScp) {
+    } else if (proto == link::kSftp || proto == link::kScp) {
       // Without a known-hosts file libcurl takes any host key, and would
       // hand the password to whoever answers.
       const std::string where = ssh_dirs_tried();
-      char text[kMessageChars + 1];
-      str_print(text, kMessageChars,
+      char text[link::kMessageChars + 1];
+      str_print(text, link::kMessageChars,
                 "Host key of %s cannot be checked: no known hosts file given (\"knownhosts\") or found in %s",
                 slot.host_name, where.c_str());
       return fail("%s", text);
@@ -532,7 +532,7 @@ int TransferWorker::prepare_transfer(int index, transfer_request& slot) {
   return 0;
 }
 
-int TransferWorker::start_transfer_thread(int index, transfer_request& slot) {
+int TransferWorker::start_transfer_thread(int index, link::transfer_request& slot) {
   SlotTransfer& t = transfer(index);
   if (t.thread.joinable()) t.thread.join();  // ended: the command loop asks only then
   {
@@ -541,19 +541,19 @@ int TransferWorker::start_transfer_thread(int index, transfer_request& slot) {
     t.committed = false;
     t.abandoned = false;
   }
-  store_status(slot, kRunning);
-  store_thread_exit(slot, kStillActive);
-  t.exit_code.store(kStillActive, std::memory_order_release);
+  link::store_status(slot, link::kRunning);
+  link::store_thread_exit(slot, link::kStillActive);
+  t.exit_code.store(link::kStillActive, std::memory_order_release);
   try {
     t.thread = std::thread([&t] { do_request(&t); });
   } catch (const std::system_error& e) {
     t.exit_code.store(0, std::memory_order_release);
-    store_thread_exit(slot, 0);
-    store_status(slot, kFailed);
+    link::store_thread_exit(slot, 0);
+    link::store_status(slot, link::kFailed);
     errno = e.code().value();
     err_msg[0] = 0;
     const int rc = report_err(errno, "_beginthreadex");
-    write_message(slot, err_msg);
+    link::write_message(slot, err_msg);
     return rc;
   }
   slot.thread = ++threads_started_;
@@ -598,10 +598,11 @@ CURLcode perform(SlotTransfer& t) {
 
 }  // namespace
 
-}  // namespace limn::transfer
+}  // namespace limn::agent
 
-using limn::transfer::SlotTransfer;
-using namespace limn::transfer;
+using limn::agent::SlotTransfer;
+using namespace limn::link;
+using namespace limn::agent;
 
 extern "C" {
 

@@ -30,7 +30,7 @@
 #include "transfer_starter.h"
 #include "transfer_vocab.h"
 
-namespace limn::transfer {
+namespace limn::agent {
 
 // Longest escaped URL a slot takes.
 inline constexpr std::size_t kUrlChars = 260;
@@ -86,10 +86,10 @@ class TransferWorker final : public TransferStarter {
   TransferWorker(const TransferWorker&) = delete;
   TransferWorker& operator=(const TransferWorker&) = delete;
 
-  int prepare_transfer(int index, transfer_request& slot) override;
-  int start_transfer_thread(int index, transfer_request& slot) override;
+  int prepare_transfer(int index, link::transfer_request& slot) override;
+  int start_transfer_thread(int index, link::transfer_request& slot) override;
   int thread_exit_code(int index) override;
-  void release_transfer(int index, transfer_request& slot) override;
+  void release_transfer(int index, link::transfer_request& slot) override;
   bool stop_transfer(int index, std::chrono::milliseconds grace) override;
 
  private:
@@ -97,12 +97,12 @@ class TransferWorker final : public TransferStarter {
 
   std::string log_path_;
   std::uint64_t threads_started_ = 0;
-  std::array<std::unique_ptr<SlotTransfer>, kSlots> slots_;
+  std::array<std::unique_ptr<SlotTransfer>, link::kSlots> slots_;
   // Guards the making of slots_' records against abandon_downloads.
   std::mutex slots_lock_;
 };
 
-}  // namespace limn::transfer
+}  // namespace limn::agent
 
 // libcurl's callbacks and the thread procedure, under the agent's names.
 // `transfer` is the worker's record of a slot's transfer (SlotTransfer).

@@ -93,14 +93,14 @@ mxArray* cell_from_pages(que_header* queue) {
 
 }  // namespace
 
-namespace winacct {
+namespace limn::module {
 
 std::optional<Trustee> resolve_trustee(const char* account) {
   if (!account || !*account) {
     errno = ENOENT;
     return std::nullopt;
   }
-  if (winacct::same_text_ignoring_case(account, kEveryone))
+  if (module::same_text_ignoring_case(account, kEveryone))
     return Trustee{Trustee::Kind::everyone, 0, kEveryone};
   if (account[0] == '@') {
     const auto group = limn::find_group(account + 1);
@@ -115,7 +115,7 @@ std::optional<Trustee> resolve_trustee(const char* account) {
   return std::nullopt;
 }
 
-}  // namespace winacct
+}  // namespace limn::module
 
 extern "C" int get_user(char* buf) {
   const auto me = limn::current_user();
@@ -128,27 +128,27 @@ extern "C" int get_user(char* buf) {
 }
 
 extern "C" int check_user(const char* name) {
-  const auto trustee = winacct::resolve_trustee(name);
+  const auto trustee = limn::module::resolve_trustee(name);
   if (!trustee) {
     report_err(0, "LookupAccountName");
     return 0;
   }
-  if (trustee->kind == winacct::Trustee::Kind::user) return 1;
+  if (trustee->kind == limn::module::Trustee::Kind::user) return 1;
   str_print(err_msg, MAX_STRLEN, "Name %s is not a user account. \n", name);
   return 0;
 }
 
 extern "C" int check_group(const char* name) {
-  if (name && name[0] != '@' && !winacct::same_text_ignoring_case(name, winacct::kEveryone)) {
+  if (name && name[0] != '@' && !limn::module::same_text_ignoring_case(name, limn::module::kEveryone)) {
     // A user's private group shares its name: the group is what is asked.
     if (limn::find_group(name)) return 1;
   }
-  const auto trustee = winacct::resolve_trustee(name);
+  const auto trustee = limn::module::resolve_trustee(name);
   if (!trustee) {
     report_err(0, "LookupAccountName");
     return 0;
   }
-  if (trustee->kind != winacct::Trustee::Kind::user) return 1;
+  if (trustee->kind != limn::module::Trustee::Kind::user) return 1;
   str_print(err_msg, MAX_STRLEN, "Name %s is not a group account. \n", name);
   return 0;
 }

@@ -70,8 +70,9 @@ int share_path(const limn::NetworkName& name, const std::string& rest, char* fil
 bool is_local_server(std::string server) {
   while (!server.empty() && (server[0] == '/' || server[0] == '\\')) server.erase(0, 1);
   std::string host;
-  return server.empty() || winacct::same_text_ignoring_case(server, "localhost") || server == "127.0.0.1" ||
-         server == "::1" || (limn::host_name(host) == 0 && winacct::same_text_ignoring_case(server, host));
+  return server.empty() || limn::module::same_text_ignoring_case(server, "localhost") ||
+         server == "127.0.0.1" || server == "::1" ||
+         (limn::host_name(host) == 0 && limn::module::same_text_ignoring_case(server, host));
 }
 
 }  // namespace
@@ -99,7 +100,7 @@ extern "C" int locate_file(char* path, char* server, char* share, char* file_nam
     // A mount of that share on this machine may tell its path on the server.
     for (const auto& m : limn::read_mount_table()) {
       const auto source = limn::split_network_source(m.source);
-      if (source && winacct::same_text_ignoring_case(source->server, name->server) &&
+      if (source && limn::module::same_text_ignoring_case(source->server, name->server) &&
           source->share == name->share)
         return share_path(*source, rest, file_name);
     }

@@ -23,7 +23,7 @@ namespace {
 using limn::acl::Entries;
 using limn::acl::Kind;
 using limn::acl::Tag;
-using winacct::Trustee;
+using limn::module::Trustee;
 
 int missing_path(const char* path) {
   str_print(err_msg, MAX_STRLEN, "File or directory %s does not exist. \n", path ? path : "");
@@ -116,7 +116,7 @@ void apply(Entries& entries, const Target& target, unsigned current, int mode, u
 
 const char* type_word(Tag tag, limn::AccountId id, std::string& name) {
   if (tag == Tag::other) {
-    name = winacct::kEveryone;
+    name = limn::module::kEveryone;
     return "group";
   }
   if (tag == Tag::user || tag == Tag::owner) {
@@ -141,7 +141,7 @@ const char* type_word(Tag tag, limn::AccountId id, std::string& name) {
 
 extern "C" int get_user_file_access(const char* path, const char* account, uint32_t* mask) {
   if (!check_file(path)) return missing_path(path);
-  const auto trustee = winacct::resolve_trustee(account);
+  const auto trustee = limn::module::resolve_trustee(account);
   const int trustee_error = errno;
   const auto rights = limn::path_rights(path, trustee ? subject_of(*trustee) : limn::AccessSubject{});
   if (!rights) return report_err(0, "GetFileSecurity");
@@ -173,13 +173,14 @@ extern "C" int get_file_access(const char* path, void* context, winacct_access_f
   for (const auto& e : *access) {
     if (e.tag == Tag::mask) continue;
     const auto* same = limn::acl::find_entry(*inheritable, e.tag, e.id);
-    report(e, same && same->perms == e.perms ? winacct::kInheritFiles | winacct::kInheritFolders : 0);
+    report(e,
+           same && same->perms == e.perms ? limn::module::kInheritFiles | limn::module::kInheritFolders : 0);
   }
   for (const auto& e : *inheritable) {
     if (e.tag == Tag::mask) continue;
     const auto* same = limn::acl::find_entry(*access, e.tag, e.id);
     if (same && same->perms == e.perms) continue;
-    report(e, winacct::kInheritFiles | winacct::kInheritFolders | winacct::kInheritOnly);
+    report(e, limn::module::kInheritFiles | limn::module::kInheritFolders | limn::module::kInheritOnly);
   }
   return result;
 }
@@ -201,13 +202,13 @@ extern "C" int set_user_file_access(const char* path, const char* account, int m
     errno = EINVAL;
     return report_err(87, "SetEntriesInAcl");
   }
-  const auto trustee = winacct::resolve_trustee(account);
+  const auto trustee = limn::module::resolve_trustee(account);
   if (!trustee) return report_err(1332, "SetEntriesInAcl");
 
   const Target target = target_of(*trustee, *file);
   const unsigned perms = limn::acl::perms_for(rights, file->is_folder);
-  const bool inherits = inheritance & (winacct::kInheritFiles | winacct::kInheritFolders);
-  const bool to_access = !(file->is_folder && inherits && (inheritance & winacct::kInheritOnly));
+  const bool inherits = inheritance & (limn::module::kInheritFiles | limn::module::kInheritFolders);
+  const bool to_access = !(file->is_folder && inherits && (inheritance & limn::module::kInheritOnly));
   const bool to_inheritable = file->is_folder && inherits;
 
   Entries children = inheritable_base(*inheritable, *access);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-namespace winacct {
+namespace limn::module {
 
 using RightField = limn::RightName;
 
@@ -24,6 +24,6 @@ inline constexpr std::uint32_t kNoPropagate = limn::inherit::no_propagate;
 inline constexpr std::uint32_t kInheritOnly = limn::inherit::only;
 inline std::span<const RightField> inheritance_fields() { return limn::kInheritanceNames; }
 
-}  // namespace winacct
+}  // namespace limn::module
 
 #endif

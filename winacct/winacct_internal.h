@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace winacct {
+namespace limn::module {
 
 // The name of the other class of an ACL: everybody not named.
 inline constexpr const char* kEveryone = "Everyone";
@@ -35,6 +35,6 @@ struct Trustee {
 // the name service knows no such account).
 std::optional<Trustee> resolve_trustee(const char* account);
 
-}  // namespace winacct
+}  // namespace limn::module
 
 #endif

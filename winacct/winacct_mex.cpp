@@ -70,7 +70,7 @@ constexpr Operation kOperations[] = {
 
 const Operation* find_operation(const char* name) {
   for (const auto& o : kOperations)
-    if (winacct::same_text_ignoring_case(o.name, name)) return &o;
+    if (limn::module::same_text_ignoring_case(o.name, name)) return &o;
   return nullptr;
 }
 
@@ -127,7 +127,7 @@ mxArray* new_structure(const char* (&names)[N]) {
   return new_structure(static_cast<int>(N), names);
 }
 
-mxArray* flags_structure(std::span<const winacct::RightField> fields, uint32_t mask) {
+mxArray* flags_structure(std::span<const limn::module::RightField> fields, uint32_t mask) {
   std::vector<const char*> names;
   for (const auto& f : fields) names.push_back(f.name);
   mxArray* s = new_structure(static_cast<int>(names.size()), names.data());
@@ -147,7 +147,7 @@ int path_kind(const char* path) {
 
 // A one-element structure of exactly the given logical fields, read by name
 // into a mask; -1 with the message of the first failing check.
-int read_flags(const mxArray* arg, std::span<const winacct::RightField> fields, uint32_t& mask) {
+int read_flags(const mxArray* arg, std::span<const limn::module::RightField> fields, uint32_t& mask) {
   if (!mxIsStruct(arg)) {
     str_cpy(err_msg, "Input argument must be a structure.", MAX_STRLEN);
     return -1;
@@ -181,11 +181,11 @@ int read_flags(const mxArray* arg, std::span<const winacct::RightField> fields, 
 int read_rights_inputs(const char* path, const mxArray* rights_arg, const mxArray* inheritance_arg,
                        uint32_t& rights, uint32_t& inheritance) {
   if (!mxIsStruct(rights_arg) || mxGetNumberOfElements(rights_arg) != 1)
-    return read_flags(rights_arg, winacct::file_rights(), rights);
+    return read_flags(rights_arg, limn::module::file_rights(), rights);
   const int kind = path_kind(path);
   if (kind < 0) return -1;
-  if (read_flags(rights_arg, winacct::rights_of(kind == 1), rights) != 0) return -1;
-  return read_flags(inheritance_arg, winacct::inheritance_fields(), inheritance);
+  if (read_flags(rights_arg, limn::module::rights_of(kind == 1), rights) != 0) return -1;
+  return read_flags(inheritance_arg, limn::module::inheritance_fields(), inheritance);
 }
 
 // ---- cells built in two passes -------------------------------------------
@@ -214,7 +214,7 @@ void append(Cell* c, mxArray* item) {
 template <typename Cell, typename Pass>
 mxArray* two_pass_cell(Cell& c, Pass pass) {
   if (pass(false) != 0) return empty_text();
-  trk::MxOwner cell(mxCreateCellMatrix(c.count, 1));
+  limn::MxOwner cell(mxCreateCellMatrix(c.count, 1));
   if (!cell) return empty_text();
   c.cell = cell.get();
   if (pass(true) != 0) return empty_text();
@@ -257,8 +257,8 @@ int store_access(void* context, const char*, const char* account, const char* ty
   auto* c = static_cast<StructCell*>(context);
   if (full(c)) return 0;
   mxArray* s = new_structure(kFields);
-  mxArray* rights = flags_structure(winacct::rights_of(c->folder), mask);
-  mxArray* inherit = flags_structure(winacct::inheritance_fields(), inheritance);
+  mxArray* rights = flags_structure(limn::module::rights_of(c->folder), mask);
+  mxArray* inherit = flags_structure(limn::module::inheritance_fields(), inheritance);
   if (!s || !rights || !inherit) return -1;
   insert_string_field(s, 0, 0, account);
   insert_string_field(s, 0, 1, type);
@@ -346,7 +346,7 @@ mxArray* run(Op op, int nrhs, const mxArray* prhs[], Slots& s) {
       if (get_user_file_access(s.name, s.text, &mask) != 0) return empty_text();
       const int kind = path_kind(s.name);
       if (kind < 0) return empty_text();
-      mxArray* rights = flags_structure(winacct::rights_of(kind == 1), mask);
+      mxArray* rights = flags_structure(limn::module::rights_of(kind == 1), mask);
       return rights ? rights : empty_text();
     }
     case Op::get_permissions: return permissions_cell(s.name);

@@ -9,7 +9,7 @@
 #include "trk.h"
 #include "wsl_grammar.h"
 
-namespace wslimport {
+namespace limn::module {
 
 namespace {
 
@@ -199,4 +199,4 @@ int parse_reply_line(const char* line, Reply& reply) {
   return invalid(line);
 }
 
-}  // namespace wslimport
+}  // namespace limn::module

@@ -11,7 +11,7 @@
 
 #include "wsl_records.h"
 
-namespace wslimport {
+namespace limn::module {
 
 // The result of the line that ends a reply.
 inline constexpr int kEndOfReply = 42;
@@ -38,6 +38,6 @@ struct Reply {
 // ERROR line's text is the agent's message).
 int parse_reply_line(const char* line, Reply& reply);
 
-}  // namespace wslimport
+}  // namespace limn::module
 
 #endif

@@ -39,7 +39,7 @@ TRK_API char log_file[MAX_STRLEN + 1] = "";
 
 namespace {
 
-using wslimport::Reply;
+using limn::module::Reply;
 
 namespace contract = limn::link::wsl;
 
@@ -136,8 +136,8 @@ int import_reply(const char* path, Reply& reply) {
     // is taken cut to what the module reads.
     char word[21];
     if (str_scan(line.c_str(), nullptr, " %20s", word, static_cast<unsigned>(sizeof word)) == 0) continue;
-    const int rc = wslimport::parse_reply_line(line.c_str(), reply);
-    if (rc == wslimport::kEndOfReply) return 0;
+    const int rc = limn::module::parse_reply_line(line.c_str(), reply);
+    if (rc == limn::module::kEndOfReply) return 0;
     if (rc != 0) return -1;
   }
   log_line("%s", "Parent reached end of file.\n");
@@ -169,14 +169,14 @@ int open_data_block(const std::string& name, limn::SharedBlock& block) {
 // user's path stands in, and with the trap, so that a failure raises no
 // error in the host. None unless it is a real double matrix of that size.
 mxArray* host_zeros(std::uint32_t rows, mwSize columns) {
-  const trk::MxOwner args[3] = {trk::MxOwner(mxCreateString("zeros")),
-                                trk::MxOwner(mxCreateDoubleScalar(rows)),
-                                trk::MxOwner(mxCreateDoubleScalar(static_cast<double>(columns)))};
+  const limn::MxOwner args[3] = {limn::MxOwner(mxCreateString("zeros")),
+                                 limn::MxOwner(mxCreateDoubleScalar(rows)),
+                                 limn::MxOwner(mxCreateDoubleScalar(static_cast<double>(columns)))};
   if (!args[0] || !args[1] || !args[2]) return nullptr;
   mxArray* in[3] = {args[0].get(), args[1].get(), args[2].get()};
   mxArray* out[1] = {nullptr};
-  if (trk::MxOwner error(mexCallMATLABWithTrap(1, out, 3, in, "builtin")); error) return nullptr;
-  trk::MxOwner m(out[0]);
+  if (limn::MxOwner error(mexCallMATLABWithTrap(1, out, 3, in, "builtin")); error) return nullptr;
+  limn::MxOwner m(out[0]);
   if (m && mxIsDouble(m.get()) && !mxIsComplex(m.get()) && !mxIsSparse(m.get()) && mxGetM(m.get()) == rows &&
       mxGetN(m.get()) == static_cast<std::size_t>(columns))
     return m.release();
@@ -191,7 +191,7 @@ mxArray* make_data_matrix(std::uint32_t rows, int columns, const limn::SharedBlo
               block.name().c_str(), static_cast<unsigned long long>(block.size()), rows, columns);
     return nullptr;
   }
-  trk::MxOwner m(host_zeros(rows, static_cast<mwSize>(columns)));
+  limn::MxOwner m(host_zeros(rows, static_cast<mwSize>(columns)));
   if (!m) {
     m.reset(mxCreateUninitNumericMatrix(rows, static_cast<mwSize>(columns), mxDOUBLE_CLASS, mxREAL));
     if (!m) {

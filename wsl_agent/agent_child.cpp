@@ -11,7 +11,7 @@
 #include "trk.h"
 #include "wsl_grammar.h"
 
-namespace wslagent {
+namespace limn::agent {
 
 namespace {
 
@@ -106,4 +106,4 @@ int serve_request(int input_descriptor, int output_descriptor) {
   return status;
 }
 
-}  // namespace wslagent
+}  // namespace limn::agent

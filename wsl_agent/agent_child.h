@@ -8,7 +8,7 @@
 
 #include "agent_import.h"
 
-namespace wslagent {
+namespace limn::agent {
 
 // Longest request line read: "REQUEST", its blank and a path of MAX_STRLEN
 // characters.
@@ -25,6 +25,6 @@ int handle_request(const std::string& line, FILE* output, ImportResult& result);
 // block stays for the module to copy. Returns the status (0 or -1).
 int serve_request(int input_descriptor, int output_descriptor);
 
-}  // namespace wslagent
+}  // namespace limn::agent
 
 #endif

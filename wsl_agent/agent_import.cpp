@@ -12,7 +12,7 @@
 #include "trk_log.h"
 #include "wsl_grammar.h"
 
-namespace wslagent {
+namespace limn::agent {
 
 char agent_log_path[MAX_STRLEN + 1];
 
@@ -184,4 +184,4 @@ int write_reply(FILE* output, const ImportResult& result) {
   return std::fflush(output) == 0 && !std::ferror(output) ? 0 : -1;
 }
 
-}  // namespace wslagent
+}  // namespace limn::agent

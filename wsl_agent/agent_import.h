@@ -15,7 +15,7 @@
 #include "trk.h"
 #include "wsl_records.h"
 
-namespace wslagent {
+namespace limn::agent {
 
 // The agent's log path, set by init_log at start.
 extern char agent_log_path[MAX_STRLEN + 1];
@@ -66,6 +66,6 @@ std::string double_hex(double value);
 // and let a file's text pose as protocol lines, so they become blanks.
 std::string one_line(const char* text);
 
-}  // namespace wslagent
+}  // namespace limn::agent
 
 #endif

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <iterator>
 
-namespace wslagent {
+namespace limn::agent {
 
 namespace {
 
@@ -193,4 +193,4 @@ const char* sensor_name(unsigned sensor_id) {
   return row ? row->text : "Unknown Sensor ID";
 }
 
-}  // namespace wslagent
+}  // namespace limn::agent

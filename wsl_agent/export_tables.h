@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace wslagent {
+namespace limn::agent {
 
 // Logger model of a device type id.
 const char* model_name(unsigned device_type);
@@ -22,6 +22,6 @@ const char* units_description(unsigned units_id);
 
 const char* sensor_name(unsigned sensor_id);
 
-}  // namespace wslagent
+}  // namespace limn::agent
 
 #endif

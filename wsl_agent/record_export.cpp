@@ -17,13 +17,13 @@
 #include "trk.h"
 #include "trk_time.h"
 
-namespace wslagent {
+namespace limn::agent {
 
 namespace {
 
 constexpr std::size_t kNoteTextLen = 511;
 
-int fail_status(const char* format, wsl::LogStatus status) {
+int fail_status(const char* format, decode::LogStatus status) {
   str_print(err_msg, MAX_STRLEN, format, static_cast<int>(status));
   return -1;
 }
@@ -83,11 +83,11 @@ std::string time_format_without_seconds(std::string_view format) {
   return out;
 }
 
-int note_line(const wsl::SystemTime& utc, std::string_view text, std::string& line) {
+int note_line(const decode::SystemTime& utc, std::string_view text, std::string& line) {
   // The zone's broken-down time, not a record: it keeps the daylight flag
   // and zone name a "%Z" in the locale's format shows.
   std::tm local{};
-  if (!limn::valid_calendar_time(utc) || !limn::tz::local_time(limn::seconds_of(utc), local)) {
+  if (!limn::valid_calendar_time(utc) || !limn::local_time(limn::seconds_of(utc), local)) {
     return report_err(0, "SystemTimeToTzSpecificLocalTime");
   }
   line.clear();
@@ -113,21 +113,21 @@ int RecordExport::load_log_file(const char* path) {
   // One zone lookup for the whole import: per time it would cost a stat()
   // of the zone file when TZ is unset. This also reads the zone's rules
   // (TZ) that the notes are shown in.
-  standard_bias_ = limn::tz::standard_bias();
+  standard_bias_ = limn::standard_bias();
   reader_.reset();
   try {
-    reader_ = std::make_unique<wsl::LogReader>();
+    reader_ = std::make_unique<decode::LogReader>();
   } catch (const std::bad_alloc&) {
     str_cpy(err_msg, "Malloc() failed", MAX_STRLEN);
     return -1;
   }
-  const wsl::LogStatus status = reader_->LoadFile(limn::utf8_to_utf16(path));
-  if (wsl::Failed(status)) return fail_status("Error %d: unable to load log file.", status);
+  const decode::LogStatus status = reader_->LoadFile(limn::utf8_to_utf16(path));
+  if (decode::Failed(status)) return fail_status("Error %d: unable to load log file.", status);
   return 0;
 }
 
-double RecordExport::matlab_date(const wsl::SystemTime& utc) const {
-  return trk::systemtime2matlab(&utc, standard_bias_);
+double RecordExport::matlab_date(const decode::SystemTime& utc) const {
+  return limn::systemtime2matlab(&utc, standard_bias_);
 }
 
 std::uint64_t RecordExport::data_block_size() const {
@@ -158,13 +158,13 @@ int RecordExport::fill_data_block(const MatrixWriter& write, std::size_t size) c
   for (std::uint32_t first = 0; first < records; first += kRun) {
     const std::uint32_t count = std::min(kRun, records - first);
     const std::span<double> run(piece.data(), count);
-    const wsl::LogStatus status = reader_->GetRecordSeconds(first, std::span(seconds.data(), count));
-    if (wsl::Failed(status)) return fail_status("Error %d: failed to get time stamp.", status);
-    for (std::uint32_t i = 0; i < count; ++i) run[i] = trk::seconds2matlab(seconds[i], standard_bias_);
+    const decode::LogStatus status = reader_->GetRecordSeconds(first, std::span(seconds.data(), count));
+    if (decode::Failed(status)) return fail_status("Error %d: failed to get time stamp.", status);
+    for (std::uint32_t i = 0; i < count; ++i) run[i] = limn::seconds2matlab(seconds[i], standard_bias_);
     if (write(std::size_t{first} * sizeof(double), run) != 0) return -1;
     for (std::uint16_t c = 0; c < channels; ++c) {
-      const wsl::LogStatus vstatus = reader_->GetChannelValues(c, first, run);
-      if (wsl::Failed(vstatus)) return fail_status("Error %d: failed to get measured value.", vstatus);
+      const decode::LogStatus vstatus = reader_->GetChannelValues(c, first, run);
+      if (decode::Failed(vstatus)) return fail_status("Error %d: failed to get measured value.", vstatus);
       if (write(((std::size_t{c} + 1) * records + first) * sizeof(double), run) != 0) return -1;
     }
   }
@@ -188,19 +188,19 @@ int RecordExport::fill_data_block(void* view, std::size_t size) const {
 // ---- device record and units -------------------------------------------------
 
 int RecordExport::fill_log_settings(wsl_device& device, int log_type) const {
-  if (!reader_) return fail_status("Error %d: failed to get log settings.", wsl::kStatusNoLogObject);
-  wsl::LogStatus status = 0;
+  if (!reader_) return fail_status("Error %d: failed to get log settings.", decode::kStatusNoLogObject);
+  decode::LogStatus status = 0;
   switch (log_type) {
     case 1:
     case 3: {
-      wsl::LinearSettings s;
+      decode::LinearSettings s;
       status = reader_->GetLinearSettings(s);
       device.interval = s.interval;
       device.duration = s.duration;
       break;
     }
     case 2: {
-      wsl::LinearAverageSettings s;
+      decode::LinearAverageSettings s;
       status = reader_->GetLinearAverageSettings(s);
       device.interval = s.setting_c;
       device.duration = s.duration;
@@ -209,14 +209,14 @@ int RecordExport::fill_log_settings(wsl_device& device, int log_type) const {
       break;
     }
     case 5: {
-      wsl::LogarithmicSettings s;
+      decode::LogarithmicSettings s;
       status = reader_->GetLogarithmicSettings(s);
       device.interval = s.setting_a;
       device.duration = s.duration;
       break;
     }
     case 6: {
-      wsl::EventSettings s;
+      decode::EventSettings s;
       status = reader_->GetEventSettings(s);
       device.interval = s.setting_d;
       device.duration = s.duration;
@@ -228,25 +228,25 @@ int RecordExport::fill_log_settings(wsl_device& device, int log_type) const {
       return 0;
     default: str_print(err_msg, MAX_STRLEN, "Error %d: invalid log type.", log_type); return -1;
   }
-  if (wsl::Failed(status)) return fail_status("Error %d: failed to get log settings.", status);
+  if (decode::Failed(status)) return fail_status("Error %d: failed to get log settings.", status);
   return 0;
 }
 
 int RecordExport::fill_comment(wsl_device& device) const {
   std::uint32_t count = 0;
-  const wsl::LogStatus status = reader_->GetNoteCount(count);
+  const decode::LogStatus status = reader_->GetNoteCount(count);
   // A log without notes is a log with an empty comment.
-  if (status == wsl::kStatusNoNotes)
+  if (status == decode::kStatusNoNotes)
     count = 0;
-  else if (wsl::Failed(status))
+  else if (decode::Failed(status))
     return fail_status("Error %d: failed to get log note count.", status);
 
   std::string comment;
   std::string line;
   for (std::uint32_t i = 0; i < count && comment.size() < static_cast<std::size_t>(kCommentLen); ++i) {
-    wsl::LogNote note;
-    const wsl::LogStatus nstatus = reader_->GetNote(i, note);
-    if (wsl::Failed(nstatus)) return fail_status("Error %d: failed to get log note.", nstatus);
+    decode::LogNote note;
+    const decode::LogStatus nstatus = reader_->GetNote(i, note);
+    if (decode::Failed(nstatus)) return fail_status("Error %d: failed to get log note.", nstatus);
     if (note_line(note.time, limn::utf16_to_utf8(note.text), line) != 0) return -1;
     comment += line;
   }
@@ -259,32 +259,32 @@ int RecordExport::fill_comment(wsl_device& device) const {
 }
 
 int RecordExport::fill_device_info(wsl_device& device) const {
-  if (!reader_) return fail_status("Error %d: failed to get log name.", wsl::kStatusNoLogObject);
+  if (!reader_) return fail_status("Error %d: failed to get log name.", decode::kStatusNoLogObject);
 
   std::u16string name;
-  wsl::LogStatus status = reader_->GetLogName(name);
-  if (wsl::Failed(status)) return fail_status("Error %d: failed to get log name.", status);
+  decode::LogStatus status = reader_->GetLogName(name);
+  if (decode::Failed(status)) return fail_status("Error %d: failed to get log name.", status);
   copy_text(device.logname, kLogNameLen, text_of(name, kLogNameLen));
 
   const int log_type = reader_->GetLogType();
   copy_text(device.logtype, kLogTypeLen, log_type_word(log_type));
   if (fill_log_settings(device, log_type) != 0) return -1;
 
-  wsl::SystemTime time{};
+  decode::SystemTime time{};
   status = reader_->GetStartTime(time);
-  if (wsl::Failed(status)) return fail_status("Error %d: failed to get start time.", status);
+  if (decode::Failed(status)) return fail_status("Error %d: failed to get start time.", status);
   device.start_time = matlab_date(time);
 
   device.stop_time = 0;
   if (reader_->HasStopTime()) {
     status = reader_->GetStopTime(time);
-    if (wsl::Failed(status)) return fail_status("Error %d: failed to get stop time.", status);
+    if (decode::Failed(status)) return fail_status("Error %d: failed to get stop time.", status);
     device.stop_time = matlab_date(time);
   }
 
-  wsl::DeviceInfo info;
+  decode::DeviceInfo info;
   status = reader_->GetDeviceInfo(info);
-  if (wsl::Failed(status)) return fail_status("Error %d: failed to get device info.", status);
+  if (decode::Failed(status)) return fail_status("Error %d: failed to get device info.", status);
   device.latitude = info.latitude;
   device.longitude = info.longitude;
   device.elevation = info.elevation;
@@ -312,9 +312,9 @@ int RecordExport::fill_units(std::vector<wsl_unit>& units) const {
   time.serial_no = 0;
 
   for (unsigned c = 1; c <= channels; ++c) {
-    wsl::ChannelHeader header;
-    const wsl::LogStatus status = reader_->GetChannelHeader(static_cast<std::uint16_t>(c - 1), header);
-    if (wsl::Failed(status)) return fail_status("Error %d: failed to get channel header.", status);
+    decode::ChannelHeader header;
+    const decode::LogStatus status = reader_->GetChannelHeader(static_cast<std::uint16_t>(c - 1), header);
+    if (decode::Failed(status)) return fail_status("Error %d: failed to get channel header.", status);
     wsl_unit& unit = units[c];
     unit.channel = static_cast<std::uint8_t>(c + 1);
     unit.serial_no = header.sensor_serial;
@@ -344,4 +344,4 @@ int RecordExport::fill_info(wsl_device& device, std::vector<wsl_unit>& units) co
   return fill_units(units);
 }
 
-}  // namespace wslagent
+}  // namespace limn::agent

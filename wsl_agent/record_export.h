@@ -19,7 +19,7 @@
 #include "log_reader.h"
 #include "wsl_records.h"
 
-namespace wslagent {
+namespace limn::agent {
 
 class RecordExport {
  public:
@@ -52,10 +52,10 @@ class RecordExport {
   int fill_units(std::vector<wsl_unit>& units) const;
 
  private:
-  double matlab_date(const wsl::SystemTime& utc) const;
+  double matlab_date(const decode::SystemTime& utc) const;
   int fill_comment(wsl_device& device) const;
 
-  std::unique_ptr<wsl::LogReader> reader_;
+  std::unique_ptr<decode::LogReader> reader_;
   long standard_bias_ = 0;  // seconds west of UTC, resolved by load_log_file
 };
 
@@ -69,12 +69,12 @@ void copy_text(char* dst, std::size_t capacity, std::string_view text);
 // local time of the zone (daylight saving applied), in the LC_TIME locale's
 // short date and its time without seconds. -1 (err_msg set) when the time
 // cannot be converted.
-int note_line(const wsl::SystemTime& utc, std::string_view text, std::string& line);
+int note_line(const decode::SystemTime& utc, std::string_view text, std::string& line);
 
 // The locale's time format with its seconds field removed ("%H:%M:%S" ->
 // "%H:%M", "%I:%M:%S %p" -> "%I:%M %p").
 std::string time_format_without_seconds(std::string_view format);
 
-}  // namespace wslagent
+}  // namespace limn::agent
 
 #endif

@@ -16,16 +16,16 @@
 
 namespace {
 
-using wslagent::agent_log;
+using limn::agent::agent_log;
 
 // Imports `path` into `result` and prints the reply. The block stays with
 // `result`, as the mapping handle stays with the program until it ends.
 // -1 when standard output is gone: no one is left to read or to press a key.
-int test_import(const char* path, wslagent::ImportResult& result) {
+int test_import(const char* path, limn::agent::ImportResult& result) {
   int status = 0;
-  if (wslagent::import_log_file(path, result) == 0) {
+  if (limn::agent::import_log_file(path, result) == 0) {
     std::printf("Downloaded %d bytes to %s \n", static_cast<int>(result.size), result.block_name.c_str());
-    if (wslagent::write_reply(stdout, result) != 0) {
+    if (limn::agent::write_reply(stdout, result) != 0) {
       agent_log("Cannot write the reply: standard output is closed.\n");
       status = -1;
     }
@@ -40,13 +40,15 @@ int test_import(const char* path, wslagent::ImportResult& result) {
 // there is none to import.
 bool read_file_name(std::string& name) {
   std::fputs("File name:", stdout);
-  switch (wslagent::read_request_line(stdin, name, MAX_STRLEN)) {
-    case wslagent::LineRead::kLine: return true;
-    case wslagent::LineRead::kEnd: return false;
-    case wslagent::LineRead::kTooLong:
+  switch (limn::agent::read_request_line(stdin, name, MAX_STRLEN)) {
+    case limn::agent::LineRead::kLine: return true;
+    case limn::agent::LineRead::kEnd: return false;
+    case limn::agent::LineRead::kTooLong:
       str_print(err_msg, MAX_STRLEN, "File name too long: more than %d characters.", MAX_STRLEN);
       break;
-    case wslagent::LineRead::kHasNul: str_cpy(err_msg, "File name holds a NUL character.", MAX_STRLEN); break;
+    case limn::agent::LineRead::kHasNul:
+      str_cpy(err_msg, "File name holds a NUL character.", MAX_STRLEN);
+      break;
   }
   agent_log("Failed to import WSL file: %s\n", err_msg);
   return false;
@@ -58,7 +60,7 @@ int test_mode() {
   flush();
   agent_log("\n");
   agent_log("Starting In-Situ WSL file import test program. \n");
-  wslagent::ImportResult result;
+  limn::agent::ImportResult result;
   std::string name;
   if (read_file_name(name)) {
     std::printf("\n");
@@ -72,7 +74,7 @@ int test_mode() {
 
 int child_mode(const char* input, const char* output) {
   agent_log("Child started (%s, %s) \n", input, output);
-  const int status = wslagent::serve_request(std::atoi(input), std::atoi(output));
+  const int status = limn::agent::serve_request(std::atoi(input), std::atoi(output));
   agent_log("Child terminating with status %d (%s) \n", status, err_msg);
   return status;
 }
@@ -80,12 +82,12 @@ int child_mode(const char* input, const char* output) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  limn::tz::reload();
+  limn::reload();
   // Dates of notes follow the user's locale, as the desktop tools show them.
   std::setlocale(LC_TIME, "");
   use_matlab = 0;
   str_cpy(err_msg, "", MAX_STRLEN);
-  init_log(wslagent::agent_log_path, "limnotrace.log", MAX_STRLEN);
+  init_log(limn::agent::agent_log_path, "limnotrace.log", MAX_STRLEN);
   // init_log may leave a warning behind even when it succeeds.
   str_cpy(err_msg, "", MAX_STRLEN);
 

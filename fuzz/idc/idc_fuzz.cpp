@@ -18,24 +18,25 @@ void check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  idc_test::VectorSink sink;
+  limn::test::VectorSink sink;
   idc_device device;
   idc_summary summary;
   std::memset(&device, 0, sizeof device);  // compared bytewise: padding too
   std::memset(&summary, 0, sizeof summary);
   const std::span<const uint8_t> file(data, size);
-  const idc::Outcome outcome = idc::decode_file(file, sink, device, summary);
-  check(uint64_t(sink.rows) * idc::record_size <= size);
+  const limn::decode::Outcome outcome = limn::decode::decode_file(file, sink, device, summary);
+  check(uint64_t(sink.rows) * limn::decode::record_size <= size);
 
   // The same bytes in small chunks decode to the same result.
   if (size > 0) {
-    idc_test::VectorSink chunked_sink;
+    limn::test::VectorSink chunked_sink;
     idc_device chunked_device;
     idc_summary chunked_summary;
     std::memset(&chunked_device, 0, sizeof chunked_device);
     std::memset(&chunked_summary, 0, sizeof chunked_summary);
-    idc::MemorySource chunks(file, 1 + data[0] % 37);
-    const idc::Outcome chunked = idc::decode(chunks, chunked_sink, chunked_device, chunked_summary);
+    limn::decode::MemorySource chunks(file, 1 + data[0] % 37);
+    const limn::decode::Outcome chunked =
+        limn::decode::decode(chunks, chunked_sink, chunked_device, chunked_summary);
     check(chunked.status == outcome.status && chunked.note == outcome.note);
     check(std::memcmp(&chunked_device, &device, sizeof device) == 0);
     check(std::memcmp(&chunked_summary, &summary, sizeof summary) == 0);
@@ -48,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       check(std::memcmp(chunked_sink.channels.data(), sink.channels.data(),
                         sink.channels.size() * sizeof(idc_channel)) == 0);
   }
-  const int result = idc::result_of(outcome);
-  const auto message = idc::message_of(outcome);
+  const int result = limn::decode::result_of(outcome);
+  const auto message = limn::decode::message_of(outcome);
 
-  const idc_test::ReferenceResult want = idc_test::reference_read(file, uint64_t(1) << 12);
+  const limn::test::ReferenceResult want = limn::test::reference_read(file, uint64_t(1) << 12);
   if (want.beyond_cap) return 0;
   if (want.records_past_end) {
     check(result == -1);

@@ -7,26 +7,28 @@
 #include "configuration.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  wsl::LogConfiguration config;
-  const wsl::LogStatus status = wsl::DecodeConfiguration(std::span<const std::uint8_t>(data, size), config);
-  if (wsl::Failed(status)) return 0;
+  limn::decode::LogConfiguration config;
+  const limn::decode::LogStatus status =
+      limn::decode::DecodeConfiguration(std::span<const std::uint8_t>(data, size), config);
+  if (limn::decode::Failed(status)) return 0;
 
-  volatile std::uint32_t sink = wsl::LogDuration(config);
-  for (const wsl::MetaTag &tag : config.tags) sink = sink + wsl::TagInteger(tag) + wsl::KeyIdOfName(tag.name);
+  volatile std::uint32_t sink = limn::decode::LogDuration(config);
+  for (const limn::decode::MetaTag &tag : config.tags)
+    sink = sink + limn::decode::TagInteger(tag) + limn::decode::KeyIdOfName(tag.name);
 
   // Notes render as their payload bytes read as text, so the level-reference
   // search sees input-driven texts.
-  std::vector<wsl::NoteRecord> notes(1);
+  std::vector<limn::decode::NoteRecord> notes(1);
   notes[0].payload.assign(data, data + size);
-  wsl::UpgradeInputs inputs;
+  limn::decode::UpgradeInputs inputs;
   inputs.notes = &notes;
-  inputs.render_note = [](const wsl::NoteRecord &note) {
+  inputs.render_note = [](const limn::decode::NoteRecord &note) {
     return std::u16string(note.payload.begin(), note.payload.end());
   };
   inputs.channel_count = static_cast<std::uint16_t>(size % 40);
   for (std::uint16_t c = 0; c < inputs.channel_count; ++c)
     inputs.channels.push_back({c, static_cast<std::uint16_t>(c * 3), 2, 17, c});
-  wsl::UpgradeMetaVersion(config.tags, inputs);
-  sink = sink + wsl::MetaVersion(config.tags) + wsl::CreateDateTime(config.tags).seconds;
+  limn::decode::UpgradeMetaVersion(config.tags, inputs);
+  sink = sink + limn::decode::MetaVersion(config.tags) + limn::decode::CreateDateTime(config.tags).seconds;
   return 0;
 }

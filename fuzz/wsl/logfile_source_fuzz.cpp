@@ -13,25 +13,26 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
-  auto source = std::make_shared<wsl::LogFileSource>();
-  if (wsl::Failed(source->OpenMemory(input))) return 0;
+  auto source = std::make_shared<limn::decode::LogFileSource>();
+  if (limn::decode::Failed(source->OpenMemory(input))) return 0;
 
   std::vector<std::uint8_t> bytes;
   source->ReadConfiguration(bytes);
-  std::vector<wsl::NoteRecord> notes;
-  wsl::LoadNotes(*source, notes);
+  std::vector<limn::decode::NoteRecord> notes;
+  limn::decode::LoadNotes(*source, notes);
   source->ReadNotes(1, bytes);
 
-  wsl::DataPart in_memory;
-  wsl::LoadDataInMemory(*source, in_memory);
+  limn::decode::DataPart in_memory;
+  limn::decode::LoadDataInMemory(*source, in_memory);
 
   // On demand: every read positions itself inside the data section.
-  wsl::DataPart on_demand;
-  if (wsl::Succeeded(wsl::LoadDataOnDemand(source, on_demand)) && on_demand.record_count > 0) {
-    wsl::LogRecord record;
-    wsl::ReadRecord(on_demand, 0, record);
-    wsl::ReadRecord(on_demand, on_demand.record_count - 1, record);
-    wsl::ReadRecord(on_demand, on_demand.record_count, record);
+  limn::decode::DataPart on_demand;
+  if (limn::decode::Succeeded(limn::decode::LoadDataOnDemand(source, on_demand)) &&
+      on_demand.record_count > 0) {
+    limn::decode::LogRecord record;
+    limn::decode::ReadRecord(on_demand, 0, record);
+    limn::decode::ReadRecord(on_demand, on_demand.record_count - 1, record);
+    limn::decode::ReadRecord(on_demand, on_demand.record_count, record);
   }
   source->SeekData(source->data_start() + static_cast<std::int64_t>(size % 64));
   source->ReadData(size % 17, bytes);

@@ -26,9 +26,9 @@ constexpr std::size_t kNotesRendered = 16;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> input(data, size);
-  static const wsl::DisplaySettings kDefaults;
-  static const wsl::DisplaySettings kCustom = [] {
-    wsl::DisplaySettings s;
+  static const limn::decode::DisplaySettings kDefaults;
+  static const limn::decode::DisplaySettings kCustom = [] {
+    limn::decode::DisplaySettings s;
     s.use_utc = true;
     s.two_cols_date_and_time = true;
     s.use_custom_time_format = true;
@@ -39,14 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return s;
   }();
 
-  std::vector<wsl::NoteRecord> notes(1);
-  if (wsl::Failed(wsl::DecodeNote(input, notes[0]))) notes.clear();
-  wsl::DecodeNotesSection(input, notes);
+  std::vector<limn::decode::NoteRecord> notes(1);
+  if (limn::decode::Failed(limn::decode::DecodeNote(input, notes[0]))) notes.clear();
+  limn::decode::DecodeNotesSection(input, notes);
 
   std::size_t total = 0;
   for (std::size_t i = 0; i < notes.size() && i < kNotesRendered; ++i) {
-    total += wsl::RenderNote(notes[i], kDefaults).size();
-    total += wsl::RenderNote(notes[i], kCustom).size();
+    total += limn::decode::RenderNote(notes[i], kDefaults).size();
+    total += limn::decode::RenderNote(notes[i], kCustom).size();
   }
   volatile std::size_t sink = total;
   (void)sink;

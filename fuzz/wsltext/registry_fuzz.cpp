@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<limn::RegistryKey> key =
       limn::parse_registry_export(std::span<const std::uint8_t>(data, size),
                                   "HKEY_CURRENT_USER\\Software\\InSitu\\WinSitu\\SystemSettings");
-  const wsl::DisplaySettings settings = wsl::DisplaySettingsFrom(key ? &*key : nullptr);
+  const limn::decode::DisplaySettings settings = limn::decode::DisplaySettingsFrom(key ? &*key : nullptr);
   std::size_t total = 0;
-  total += wsl::DateTimeText({2013, 7, 4, 4, 13, 5, 7, 42}, settings).size();
-  total += wsl::DateTimeText({2020, 1, 3, 1, 0, 0, 0, 0}, settings).size();
+  total += limn::decode::DateTimeText({2013, 7, 4, 4, 13, 5, 7, 42}, settings).size();
+  total += limn::decode::DateTimeText({2020, 1, 3, 1, 0, 0, 0, 0}, settings).size();
   volatile std::size_t sink = total;
   (void)sink;
   return 0;

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
-  wsl::NoteRecord note;
+  limn::decode::NoteRecord note;
   // Kinds 0..11 and classes 0..18: every valid one and a few beyond.
   note.kind = data[0] % 12;
   note.note_class = data[1] % 19;
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view patterns(reinterpret_cast<const char*>(data), pattern_size);
   note.payload.assign(data + pattern_size, data + size);
 
-  wsl::DisplaySettings settings;
+  limn::decode::DisplaySettings settings;
   settings.show_date_and_time = (bits & 1) != 0;
   settings.two_cols_date_and_time = (bits & 2) != 0;
   settings.use_utc = (bits & 4) != 0;
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       bar == std::string_view::npos ? u"HH:mm:ss" : limn::utf8_to_utf16(patterns.substr(bar + 1));
   settings.custom_list_separator = u";";
 
-  volatile std::size_t sink = wsl::RenderNote(note, settings).size();
+  volatile std::size_t sink = limn::decode::RenderNote(note, settings).size();
   (void)sink;
   return 0;
 }

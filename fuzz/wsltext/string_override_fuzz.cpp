@@ -12,13 +12,13 @@
 
 namespace {
 
-wsl::StringTable Contiguous() {
-  std::vector<wsl::StringEntry> entries;
+limn::decode::StringTable Contiguous() {
+  std::vector<limn::decode::StringEntry> entries;
   for (std::uint32_t id = 10180; id < 10200; ++id) entries.push_back({id, u""});
-  return wsl::StringTable(std::move(entries));
+  return limn::decode::StringTable(std::move(entries));
 }
 
-std::size_t LookUpAll(const wsl::StringTable& table) {
+std::size_t LookUpAll(const limn::decode::StringTable& table) {
   std::size_t total = 0;
   for (std::uint32_t id = 9990; id < 10580; ++id) total += table.Lookup(id).size();
   return total + table.Lookup(0).size() + table.Lookup(0xFFFFFFFFu).size();
@@ -27,15 +27,15 @@ std::size_t LookUpAll(const wsl::StringTable& table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const wsl::StringTable kContiguous = Contiguous();
-  static const wsl::StringTable kGaps(
+  static const limn::decode::StringTable kContiguous = Contiguous();
+  static const limn::decode::StringTable kGaps(
       {{10187, u""}, {10000, u""}, {10569, u""}, {10437, u""}, {10187, u""}, {0, u""}});
   const std::span<const std::uint8_t> input(data, size);
 
-  wsl::StringTable contiguous = kContiguous;
-  wsl::ApplyStringOverrides(input, contiguous);
-  wsl::StringTable gaps = kGaps;
-  wsl::ApplyStringOverrides(input, gaps);
+  limn::decode::StringTable contiguous = kContiguous;
+  limn::decode::ApplyStringOverrides(input, contiguous);
+  limn::decode::StringTable gaps = kGaps;
+  limn::decode::ApplyStringOverrides(input, gaps);
   if (contiguous.size() != kContiguous.size() || gaps.size() != kGaps.size()) __builtin_trap();
 
   volatile std::size_t sink = LookUpAll(contiguous) + LookUpAll(gaps);

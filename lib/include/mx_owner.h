@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace trk {
+namespace limn {
 
 struct MxArrayDestroyer {
   void operator()(mxArray *a) const { mxDestroyArray(a); }
@@ -14,6 +14,6 @@ struct MxArrayDestroyer {
 
 using MxOwner = std::unique_ptr<mxArray, MxArrayDestroyer>;
 
-}  // namespace trk
+}  // namespace limn
 
 #endif

@@ -11,7 +11,7 @@
 
 #include "trk.h"
 
-namespace trk {
+namespace limn {
 
 // Where the log, and the checker's test file, go when the settings folder
 // cannot be used: the user's private folder in the temporary folder (made
@@ -21,7 +21,7 @@ namespace trk {
 // account." in err_msg; other failures leave err_msg to the caller.
 int private_temp_folder(std::string &dir);
 
-}  // namespace trk
+}  // namespace limn
 
 namespace limn {
 

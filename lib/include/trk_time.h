@@ -1,5 +1,5 @@
 // C++ forms of trk.h's time conversions for callers that convert many times
-// in one zone: the caller looks the zone up once (limn::tz::standard_bias)
+// in one zone: the caller looks the zone up once (limn::standard_bias)
 // instead of once per time, which costs a stat() of the zone file per call
 // when TZ is unset.
 #ifndef LIMNOTRACE_TRK_TIME_H
@@ -7,7 +7,7 @@
 
 #include "trk.h"
 
-namespace trk {
+namespace limn {
 
 // systemtime2matlab in a zone whose standard bias (seconds west of UTC, the
 // Windows Bias in seconds) the caller has resolved. Same result and
@@ -19,6 +19,6 @@ double systemtime2matlab(const trk_systemtime *st, long standard_bias);
 // building it (one call per record of a large log).
 double seconds2matlab(long long seconds_since_1970, long standard_bias);
 
-}  // namespace trk
+}  // namespace limn
 
 #endif

@@ -10,7 +10,7 @@
 
 #include "trk.h"
 
-namespace trk {
+namespace limn {
 
 inline constexpr char kNullPointer[] = "Null pointer argument";
 inline constexpr char kExcessive[] = "Excessive string length";
@@ -40,6 +40,6 @@ size_t bounded_len(const Ch *s, size_t max) {
   return n;
 }
 
-}  // namespace trk
+}  // namespace limn
 
 #endif

@@ -14,9 +14,9 @@
 
 namespace {
 
-using trk::accept;
-using trk::bounded_len;
-using trk::refuse;
+using limn::accept;
+using limn::bounded_len;
+using limn::refuse;
 
 template <typename Ch>
 void copy_bounded(Ch *dst, const Ch *src, size_t max) {
@@ -128,11 +128,11 @@ size_t _wcsnlen(const char16_t *str, size_t max) { return str ? bounded_len(str,
 
 char *str_upper(const char *text, size_t max) {
   if (!text) {
-    refuse(trk::kNullPointer);
+    refuse(limn::kNullPointer);
     return nullptr;
   }
   if (max > TRK_MAX_CAPACITY) {
-    refuse(trk::kExcessive);
+    refuse(limn::kExcessive);
     return nullptr;
   }
   size_t n = bounded_len(text, max);

@@ -85,7 +85,7 @@ bool fits(const char *path, size_t extra, size_t max) { return strlen(path) + ex
 
 }  // namespace
 
-namespace trk {
+namespace limn {
 
 int private_temp_folder(std::string &dir) {
   const int rc = limn::private_temp_dir("limnotrace", dir);
@@ -97,7 +97,7 @@ int private_temp_folder(std::string &dir) {
   return rc;
 }
 
-}  // namespace trk
+}  // namespace limn
 
 extern "C" {
 
@@ -124,7 +124,7 @@ int init_log(char *path, const char *file_name, size_t max) {
   int folder_error = 0;
   if (!in_config) {
     std::string dir;
-    folder_error = trk::private_temp_folder(dir);
+    folder_error = limn::private_temp_folder(dir);
     if (folder_error == limn::foreign_owner_error || folder_error == ENOTDIR) {
       path[0] = 0;
       return -1;

@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <string_view>
 
-namespace trk_accounts {
+namespace limn::detail {
 namespace {
 
 std::optional<Account> as_account(const std::optional<limn::UserAccount>& user) {
@@ -84,4 +84,4 @@ std::optional<Account> well_known_group(int type) {
   }
 }
 
-}  // namespace trk_accounts
+}  // namespace limn::detail

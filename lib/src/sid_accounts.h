@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace trk_accounts {
+namespace limn::detail {
 
 // Windows' SID_NAME_USE values, so the account type words keep their order.
 enum class SidUse : int {
@@ -57,6 +57,6 @@ std::optional<Account> lookup_gid(std::uint32_t gid);
 // group, EINVAL for a type without a counterpart.
 std::optional<Account> well_known_group(int type);
 
-}  // namespace trk_accounts
+}  // namespace limn::detail
 
 #endif

@@ -17,8 +17,8 @@
 
 namespace {
 
-using trk_accounts::Account;
-using trk_accounts::SidUse;
+using limn::detail::Account;
+using limn::detail::SidUse;
 
 constexpr uint32_t kUnixAuthority = 22;
 constexpr uint32_t kUnixUsers = 1;
@@ -91,7 +91,7 @@ trk_sid* token_sid(bool group, const char* name) {
     report_err(0, name);
     return nullptr;
   }
-  const trk_accounts::Token token = trk_accounts::process_token();
+  const limn::detail::Token token = limn::detail::process_token();
   set_sid(sid.get(), kUnixAuthority, {group ? kUnixGroups : kUnixUsers, group ? token.gid : token.uid});
   return sid.release();
 }
@@ -105,7 +105,7 @@ trk_sid* domain_sid() {
     str_cpy(err_msg, "AllocateAndInitializeSid() failed!", MAX_STRLEN);
     return nullptr;
   }
-  auto account = trk_accounts::lookup_name(domain);
+  auto account = limn::detail::lookup_name(domain);
   if (!account) {
     str_cpy(err_msg, "LookupAccountName() failed: ", MAX_STRLEN);
     report_err(0, "get_domain_sid");
@@ -135,7 +135,7 @@ int get_logon_domain(char* buf, size_t size) {
     str_cpy(err_msg, "Null pointer argument", MAX_STRLEN);
     return -1;
   }
-  const std::string domain = trk_accounts::logon_domain();
+  const std::string domain = limn::detail::logon_domain();
   if (domain.empty() || domain.size() > size) {
     buf[0] = '\0';
     str_cpy(err_msg, "NetWkstaUserGetInfo() failed! ", MAX_STRLEN);
@@ -154,7 +154,7 @@ trk_sid* get_known_sid(int type) {
   }
   SidPtr domain(domain_sid());
   if (!domain) return nullptr;
-  auto account = trk_accounts::well_known_group(type);
+  auto account = limn::detail::well_known_group(type);
   if (!account) {
     const int saved = errno;
     str_print(err_msg, MAX_STRLEN, "CreateWellKnownSid( %d) failed.", type);
@@ -192,13 +192,13 @@ int get_sid_name(const trk_sid* sid, char* name, size_t size) {
   std::optional<Account> account;
   if (authority_of(sid) == kUnixAuthority && sid->sub_authority_count == 2 &&
       sid->sub_authority[0] == kUnixUsers)
-    account = trk_accounts::lookup_uid(sid->sub_authority[1]);
+    account = limn::detail::lookup_uid(sid->sub_authority[1]);
   else if (authority_of(sid) == kUnixAuthority && sid->sub_authority_count == 2 &&
            sid->sub_authority[0] == kUnixGroups)
-    account = trk_accounts::lookup_gid(sid->sub_authority[1]);
+    account = limn::detail::lookup_gid(sid->sub_authority[1]);
   else if (authority_of(sid) == kUnixAuthority && sid->sub_authority_count == 1 &&
            sid->sub_authority[0] == kUnixUsers)
-    account = Account{trk_accounts::logon_domain(), 0, SidUse::domain};
+    account = Account{limn::detail::logon_domain(), 0, SidUse::domain};
   else
     errno = ENOENT;
   if (!account || account->name.empty() || account->name.size() > size) {
@@ -221,13 +221,13 @@ trk_sid* get_user_sid(const char* account, const char* system) {
     return nullptr;
   }
   // Only this computer's name service answers: another system has none here.
-  if (system != nullptr && system[0] != '\0' && !trk_accounts::is_this_computer(system)) {
+  if (system != nullptr && system[0] != '\0' && !limn::detail::is_this_computer(system)) {
     str_cpy(err_msg, "LookupAccountName() failed: ", MAX_STRLEN);
     errno = EHOSTUNREACH;
     report_err(0, "get_user_sid");
     return nullptr;
   }
-  auto found = trk_accounts::lookup_name(account);
+  auto found = limn::detail::lookup_name(account);
   if (!found) {
     str_cpy(err_msg, "LookupAccountName() failed: ", MAX_STRLEN);
     report_err(0, "get_user_sid");

@@ -42,7 +42,7 @@ extern "C" {
 // fails the scan (the destination is left empty) instead of being split.
 int str_scan(const char *input, const char **rest, const char *format, ...) {
   if (!input || !format) {
-    trk::refuse(trk::kNullPointer);
+    limn::refuse(limn::kNullPointer);
     if (rest) *rest = input;
     return -1;
   }

@@ -36,32 +36,32 @@ bool in_year_range(long long y) { return y >= -10000 && y <= 10000; }
 // reading is taken: standard time for isdst 0, daylight time for isdst > 0,
 // and for isdst < 0 whatever the zone's rules say holds at that moment.
 void choose_offset(long long local, int isdst, long &offset, int &dst) {
-  const long standard = -limn::tz::standard_bias();
+  const long standard = -limn::standard_bias();
   offset = standard;
   dst = 0;
-  if (isdst == 0 || !limn::tz::observes_daylight()) return;
+  if (isdst == 0 || !limn::observes_daylight()) return;
   const long long as_standard = local - standard;
   if (isdst > 0) {
-    offset = limn::tz::daylight_offset_near(as_standard);
+    offset = limn::daylight_offset_near(as_standard);
     dst = 1;
     return;
   }
   std::tm lt{};
-  if (!limn::tz::local_time(as_standard, lt) || lt.tm_isdst <= 0) return;
+  if (!limn::local_time(as_standard, lt) || lt.tm_isdst <= 0) return;
   // Read as standard time it falls in DST: check the daylight reading holds
   // too (it does not inside the hour skipped in spring).
   const long summer = lt.tm_gmtoff;
-  if (limn::tz::local_time(local - summer, lt) && lt.tm_isdst > 0) {
+  if (limn::local_time(local - summer, lt) && lt.tm_isdst > 0) {
     offset = summer;
     dst = 1;
   }
 }
 
-bool local_tm(int t, std::tm &out) { return limn::tz::local_time(t, out); }
+bool local_tm(int t, std::tm &out) { return limn::local_time(t, out); }
 
 }  // namespace
 
-namespace trk {
+namespace limn {
 
 double systemtime2matlab(const trk_systemtime *st, long standard_bias) {
   // The fields are checked as SystemTimeToFileTime checks them.
@@ -79,7 +79,7 @@ double seconds2matlab(long long seconds_since_1970, long standard_bias) {
   return static_cast<double>(seconds) / kSecondsPerDay + kFileTimeEpochDatenum;
 }
 
-}  // namespace trk
+}  // namespace limn
 
 extern "C" {
 
@@ -96,7 +96,7 @@ int serial2time(double x) {
 }
 
 double systemtime2matlab(const trk_systemtime *st) {
-  return trk::systemtime2matlab(st, limn::tz::standard_bias());
+  return limn::systemtime2matlab(st, limn::standard_bias());
 }
 
 int yyyymmdd_hhmm2time(int date, int hhmm) {
@@ -169,9 +169,9 @@ char *get_date(void) {
   return today;
 }
 
-int get_daylight(void) { return limn::tz::observes_daylight() ? 1 : 0; }
+int get_daylight(void) { return limn::observes_daylight() ? 1 : 0; }
 
-long get_timezone(void) { return limn::tz::standard_bias(); }
+long get_timezone(void) { return limn::standard_bias(); }
 
 int _mktime(struct tm *tm) {
   if (!tm) return -1;

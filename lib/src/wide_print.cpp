@@ -14,7 +14,7 @@
 
 namespace {
 
-using trk::bounded_len;
+using limn::bounded_len;
 
 // Output sink for the wide formatter: counts every unit produced, stores what
 // fits within the capacity.
@@ -258,7 +258,7 @@ int wide_vprint(char16_t *dst, size_t max, const char16_t *format, va_list args)
 extern "C" {
 
 int wstr_print(char16_t *dst, size_t max, const char16_t *format, ...) {
-  if (!trk::accept(dst, format, max)) return -1;
+  if (!limn::accept(dst, format, max)) return -1;
   va_list args;
   va_start(args, format);
   int n = wide_vprint(dst, max, format, args);

@@ -23,7 +23,7 @@ inline constexpr int kAgentBits = 32;
 inline constexpr const char* kAgentArguments[] = {"1"};
 
 // The longest proxy line the module takes.
-inline constexpr std::size_t kProxyChars = proxy::kAnswerSize - 1;
+inline constexpr std::size_t kProxyChars = link::kAnswerSize - 1;
 
 // The two lines of an answer.
 inline std::string answer_lines(std::string_view proxy, std::string_view message) {

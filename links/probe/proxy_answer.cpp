@@ -5,7 +5,7 @@
 
 #include "trk.h"
 
-namespace limn::proxy {
+namespace limn::link {
 namespace {
 
 bool host_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '.'; }
@@ -37,4 +37,4 @@ int parse_proxy_answer(char* answer, const char* script_result) {
   return -1;
 }
 
-}  // namespace limn::proxy
+}  // namespace limn::link

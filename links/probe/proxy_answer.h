@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace limn::proxy {
+namespace limn::link {
 
 // Size of the proxy answer buffer, terminator included.
 inline constexpr std::size_t kAnswerSize = 512;
@@ -17,6 +17,6 @@ inline constexpr std::size_t kAnswerSize = 512;
 // "Unknown proxy response: <result>" in err_msg and -1.
 int parse_proxy_answer(char* answer, const char* script_result);
 
-}  // namespace limn::proxy
+}  // namespace limn::link
 
 #endif

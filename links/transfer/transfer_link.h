@@ -28,7 +28,7 @@ inline std::string table_block_name(std::uint32_t module_process_id) { return bl
 // Copies every field of a request but the file buffer, which neither
 // program writes (65,952 of the record's 80,600 bytes): the agent fills a
 // slot from its pending request, and empties the pending one, this way.
-void copy_request(const limn::transfer::transfer_request& from, limn::transfer::transfer_request& to);
+void copy_request(const link::transfer_request& from, link::transfer_request& to);
 
 // ---- the reply line: "REPLY <status> <progress> <message>" ---------------
 // One reply per request line (none for the end command); the module skips
@@ -43,7 +43,7 @@ std::string reply_line(int status, int progress, std::string_view message, std::
 
 }  // namespace limn::link::transfer
 
-namespace limn::shuttle {
+namespace limn::module {
 
 // Reads "REPLY status progress message": the status is the result, the
 // message (at most size - 1 characters) goes into `message` and the
@@ -51,6 +51,6 @@ namespace limn::shuttle {
 // reason in `message`.
 int parse_reply(const char* reply, char* message, std::size_t size, int* progress);
 
-}  // namespace limn::shuttle
+}  // namespace limn::module
 
 #endif

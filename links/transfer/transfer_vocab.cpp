@@ -5,10 +5,10 @@
 #include <initializer_list>
 
 extern "C" {
-limn::transfer::request_table* shared_requests = nullptr;
+limn::link::request_table* shared_requests = nullptr;
 }
 
-namespace limn::transfer {
+namespace limn::link {
 
 namespace {
 
@@ -144,23 +144,23 @@ int overall_progress(const request_table& table) {
   return named ? (2 * sum + named) / (2 * named) : 0;
 }
 
-}  // namespace limn::transfer
+}  // namespace limn::link
 
 extern "C" {
 
-int get_opcode(const char* word) { return limn::transfer::lookup(limn::transfer::kOpcodeWords, word); }
-int get_option(const char* word) { return limn::transfer::lookup(limn::transfer::kOptionWords, word); }
-int get_proto(const char* word) { return limn::transfer::lookup(limn::transfer::kProtoWords, word); }
+int get_opcode(const char* word) { return limn::link::lookup(limn::link::kOpcodeWords, word); }
+int get_option(const char* word) { return limn::link::lookup(limn::link::kOptionWords, word); }
+int get_proto(const char* word) { return limn::link::lookup(limn::link::kProtoWords, word); }
 
 int get_status(const char* name, char* message, std::size_t size, int* progress) {
   if (!shared_requests) {
     if (message && size > 0) message[0] = 0;
     if (progress) *progress = 0;
-    return limn::transfer::kInvalid;
+    return limn::link::kInvalid;
   }
-  return limn::transfer::request_status(*shared_requests, name, message, size, progress);
+  return limn::link::request_status(*shared_requests, name, message, size, progress);
 }
 
-int get_progress(void) { return shared_requests ? limn::transfer::overall_progress(*shared_requests) : 0; }
+int get_progress(void) { return shared_requests ? limn::link::overall_progress(*shared_requests) : 0; }
 
 }  // extern "C"

@@ -22,7 +22,7 @@
 
 #define LIMN_TRANSFER_API __attribute__((visibility("default")))
 
-namespace limn::transfer {
+namespace limn::link {
 
 inline constexpr int kSlots = 32;
 inline constexpr std::size_t kTextBytes = 1021;    // string fields: 1020 characters and the terminator
@@ -234,14 +234,14 @@ int request_status(const request_table& table, const char* name, char* message, 
                    int* progress);
 int overall_progress(const request_table& table);
 
-}  // namespace limn::transfer
+}  // namespace limn::link
 
 // ---- the exported functions of both programs -------------------------------
 extern "C" {
 
 // The table the exported functions read: the view of the shared block this
 // process has mapped, null while none is.
-LIMN_TRANSFER_API extern limn::transfer::request_table* shared_requests;
+LIMN_TRANSFER_API extern limn::link::request_table* shared_requests;
 
 // 0..5, 0..18, 0..7, or -1: the index of the first table word equal to
 // `word` with letter case ignored.

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <initializer_list>
 
-namespace limn::tz {
+namespace limn {
 
 void reload() { tzset(); }
 
@@ -36,4 +36,4 @@ long daylight_offset_near(long long t) {
   return -timezone + 3600;
 }
 
-}  // namespace limn::tz
+}  // namespace limn

@@ -41,20 +41,21 @@ bool is_folder(const char* path) {
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
   if (this != &other) {
     reset();
-    fd_ = other.release();
+    handle_ = other.release();
   }
   return *this;
 }
 
-int FileHandle::release() {
-  int fd = fd_;
-  fd_ = -1;
-  return fd;
+NativeHandle FileHandle::release() {
+  const NativeHandle handle = handle_;
+  handle_ = kNoHandle;
+  return handle;
 }
 
+// The Win32 layer keeps C runtime file numbers in its handles, as _open gives them.
 int FileHandle::reset() {
-  if (fd_ < 0) return 0;
-  return ::_close(release());
+  if (handle_ < 0) return 0;
+  return ::_close(static_cast<int>(release()));
 }
 
 // A device name (NUL, CON, COM1) or a pipe opens with CreateFileA like a
@@ -93,7 +94,7 @@ RegularFile open_regular(const char* path) {
 FILE* open_regular_stream(const char* path) {
   RegularFile file = open_regular(path);
   if (!file) return nullptr;
-  FILE* f = _fdopen(file.fd.get(), "rb");
+  FILE* f = _fdopen(static_cast<int>(file.fd.get()), "rb");
   if (f != nullptr) file.fd.release();
   return f;
 }

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-namespace limn::tz {
+namespace limn {
 namespace {
 
 constexpr long long kUnixEpochIn100ns = 116444736000000000LL;
@@ -86,4 +86,4 @@ long daylight_offset_near(long long t) {
   return -(zone.info.Bias + zone.info.DaylightBias) * 60L;
 }
 
-}  // namespace limn::tz
+}  // namespace limn

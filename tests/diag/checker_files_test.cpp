@@ -43,7 +43,7 @@ class CheckerFiles : public ::testing::Test {
  protected:
   void SetUp() override { str_print(err_msg, 1, ""); }
   std::string file(const std::string& name) const { return folder_.File(name); }
-  limn_test::TempFolder folder_{"limn-checker"};
+  limn::test::TempFolder folder_{"limn-checker"};
 };
 
 TEST_F(CheckerFiles, ANewFileCarriesOwnerReadWriteGroupAndAdministratorsReadAndNothingElse) {
@@ -121,13 +121,13 @@ TEST_F(CheckerFiles, WritableMeansTheListGrantsWriteToThisProcess) {
 TEST_F(CheckerFiles, SpecialFilesAreRefusedAtOnce) {
   const std::string fifo = file("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const auto read_result = limn_test::in_child_with_deadline([&] {
+  const auto read_result = limn::test::in_child_with_deadline([&] {
     FILE* f = reset_file(fifo.c_str());
     return f == nullptr && std::string(err_msg) == "CreateFile( '" + fifo + "') failed.";
   });
   ASSERT_TRUE(read_result.has_value()) << "reset_file waited on a FIFO";
   EXPECT_TRUE(*read_result);
-  const auto write_result = limn_test::in_child_with_deadline([&] {
+  const auto write_result = limn::test::in_child_with_deadline([&] {
     FILE* f = rewrite_file(fifo.c_str());
     return f == nullptr && std::string(err_msg) == "CreateFile( '" + fifo + "') failed.";
   });

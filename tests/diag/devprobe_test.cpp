@@ -34,13 +34,13 @@ class DevProbe : public ::testing::Test {
     return run_program({.args = argv, .env = env});
   }
   std::string config() const { return (folder_.path() / "config").string(); }
-  limn_test::TempFolder folder_{"limn-devprobe"};
+  limn::test::TempFolder folder_{"limn-devprobe"};
 };
 
 TEST_F(DevProbe, PrintsFoldersSidsAndThePagesStatusAndSize) {
-  auto nginx_binary = agent_test::find_nginx();
+  auto nginx_binary = limn::test::find_nginx();
   if (!nginx_binary) GTEST_SKIP() << "nginx is not installed";
-  agent_test::Nginx nginx(*nginx_binary);
+  limn::test::Nginx nginx(*nginx_binary);
   ASSERT_TRUE(nginx.running()) << nginx.error_log();
   std::ofstream(nginx.root() / "page.html") << std::string(12345, 'p');
 
@@ -76,9 +76,9 @@ TEST_F(DevProbe, PrintsFoldersSidsAndThePagesStatusAndSize) {
 }
 
 TEST_F(DevProbe, AMissingPageIsItsStatusAndAFailure) {
-  auto nginx_binary = agent_test::find_nginx();
+  auto nginx_binary = limn::test::find_nginx();
   if (!nginx_binary) GTEST_SKIP() << "nginx is not installed";
-  agent_test::Nginx nginx(*nginx_binary);
+  limn::test::Nginx nginx(*nginx_binary);
   ASSERT_TRUE(nginx.running()) << nginx.error_log();
   const auto r = probe({"http://127.0.0.1:" + std::to_string(nginx.port()) + "/missing.html"});
   EXPECT_NE(r.output.find("HTTP status 404, "), std::string::npos) << r.output;
@@ -86,7 +86,7 @@ TEST_F(DevProbe, AMissingPageIsItsStatusAndAFailure) {
 }
 
 TEST_F(DevProbe, ARefusedConnectionPrintsLibcurlsTextAndFails) {
-  const int port = agent_test::free_port();
+  const int port = limn::test::free_port();
   const auto r = probe({"http://127.0.0.1:" + std::to_string(port) + "/"});
   EXPECT_NE(
       r.output.find("libcurl error 7: Couldn't connect to server: Failed to connect to 127.0.0.1 port " +
@@ -99,7 +99,7 @@ TEST_F(DevProbe, ARefusedConnectionPrintsLibcurlsTextAndFails) {
 
 TEST_F(DevProbe, WithoutAUrlItFetchesTheBuildsTestPage) {
   // Through a proxy nobody serves, so the test never leaves this machine.
-  const std::string proxy = "http://127.0.0.1:" + std::to_string(agent_test::free_port());
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(limn::test::free_port());
   const auto r = probe({}, {"http_proxy=" + proxy, "https_proxy=" + proxy, "no_proxy="});
   EXPECT_NE(r.output.find(std::string("Fetching ") + LIMN_TEST_URL + "\n"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("libcurl error 7: "), std::string::npos) << r.output;

@@ -135,7 +135,7 @@ class WinCheck : public ::testing::Test {
     return (folder_.path() / "tmp").string() + "/limnotrace-" + std::to_string(geteuid()) + "/";
   }
 
-  limn_test::TempFolder folder_{"limn-wincheck"};
+  limn::test::TempFolder folder_{"limn-wincheck"};
   std::string input_ = folder_.File("keys.txt");
 };
 
@@ -333,9 +333,9 @@ TEST_F(WinCheck, ATestFolderIsListedAsADirectoryAndGrantReachesWhatIsMadeInIt) {
 // of the private folder. The checker, run as root, never lists, grants or
 // revokes on root's file that they name.
 TEST_F(WinCheck, AnotherAccountsLinksNeverLeadItToAFileOfRoots) {
-  if (!limn_test::TestAccounts::available()) GTEST_SKIP() << "needs root and useradd";
+  if (!limn::test::TestAccounts::available()) GTEST_SKIP() << "needs root and useradd";
   if (trimmed(command_output("getent group users")).empty()) GTEST_SKIP() << "no group users";
-  limn_test::TestAccounts accounts("wc");
+  limn::test::TestAccounts accounts("wc");
   const std::string other = accounts.add_user("mal");
   const struct passwd* pw = getpwnam(other.c_str());
   ASSERT_NE(pw, nullptr);

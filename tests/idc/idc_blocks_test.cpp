@@ -13,15 +13,15 @@
 
 namespace {
 
-using namespace idc_test;
+using namespace limn::test;
 
 struct Read {
-  idc::Outcome outcome;
+  limn::decode::Outcome outcome;
   idc_device device{};
   idc_summary summary{};
   VectorSink sink;
-  int result() const { return idc::result_of(outcome); }
-  std::string message() const { return idc::message_of(outcome).value_or("<untouched>"); }
+  int result() const { return limn::decode::result_of(outcome); }
+  std::string message() const { return limn::decode::message_of(outcome).value_or("<untouched>"); }
 };
 
 std::unique_ptr<Read> decode(const Bytes &file, bool refuse_matrix = false, bool refuse_channels = false,
@@ -30,14 +30,14 @@ std::unique_ptr<Read> decode(const Bytes &file, bool refuse_matrix = false, bool
   std::memset(&r->device, 0, sizeof r->device);  // compared bytewise: padding too
   r->sink.refuse_matrix = refuse_matrix;
   r->sink.refuse_channels = refuse_channels;
-  idc::MemorySource source(file, chunk);
-  r->outcome = idc::decode(source, r->sink, r->device, r->summary);
+  limn::decode::MemorySource source(file, chunk);
+  r->outcome = limn::decode::decode(source, r->sink, r->device, r->summary);
   return r;
 }
 
 // Chunk boundaries anywhere (inside headers, fields, records) change nothing.
 void expect_same_in_chunks(const Bytes &file, const Read &whole) {
-  for (size_t chunk : {size_t(1), size_t(5), idc::record_size, size_t(1000)}) {
+  for (size_t chunk : {size_t(1), size_t(5), limn::decode::record_size, size_t(1000)}) {
     SCOPED_TRACE(testing::Message() << "chunk " << chunk);
     auto r = decode(file, false, false, chunk);
     ASSERT_EQ(r->outcome.status, whole.outcome.status);
@@ -68,11 +68,11 @@ void expect_as_reference(const Bytes &file) {
   if (want.records_past_end) {
     // Never decoded: the check sum decides, and a match is refused.
     EXPECT_EQ(got->result(), -1);
-    EXPECT_LE(uint64_t(got->sink.rows) * idc::record_size, file.size());
+    EXPECT_LE(uint64_t(got->sink.rows) * limn::decode::record_size, file.size());
     if (want.result == -1) {
       EXPECT_EQ(got->message(), want.message.value_or("<untouched>"));
     } else {
-      EXPECT_EQ(got->outcome.status, idc::Status::bad_record_count);
+      EXPECT_EQ(got->outcome.status, limn::decode::Status::bad_record_count);
     }
     return;
   }
@@ -125,12 +125,12 @@ TEST(IdcBlocks, CleanFileYieldsMatrixAndDeviceFields) {
   const Bytes file = clean_file();
   auto r = decode(file);
   ASSERT_EQ(r->result(), 0);
-  EXPECT_EQ(r->outcome.status, idc::Status::checksum_ok);
+  EXPECT_EQ(r->outcome.status, limn::decode::Status::checksum_ok);
   EXPECT_EQ(r->message(), "<untouched>");
   ASSERT_TRUE(r->sink.has_matrix);
   ASSERT_EQ(r->sink.rows, 3u);
   for (uint32_t i = 0; i < 3; ++i) {
-    EXPECT_EQ(r->sink.at(i, 0), three_records[i].time + idc::ole_to_serial);
+    EXPECT_EQ(r->sink.at(i, 0), three_records[i].time + limn::decode::ole_to_serial);
     EXPECT_EQ(r->sink.at(i, 1), three_records[i].channel);
     EXPECT_EQ(r->sink.at(i, 2), static_cast<double>(three_records[i].value));
     EXPECT_EQ(r->sink.at(i, 3), static_cast<double>(three_records[i].word));
@@ -155,7 +155,7 @@ TEST(IdcBlocks, CleanFileYieldsMatrixAndDeviceFields) {
 
 TEST(IdcBlocks, EveryBlockTypeFillsItsFields) {
   Configuration config;
-  for (size_t i = 0; i < idc::config_word_count; ++i) config.words[i] = 0x01020304u * (i + 1);
+  for (size_t i = 0; i < limn::decode::config_word_count; ++i) config.words[i] = 0x01020304u * (i + 1);
   config.mask = 0x2B;  // 0x01 (no range), P1, T, TOB2
   config.ranges = {-1, 1, 0, 0, -5, 45, 0, 0, 10, 20};
   Recording rec{7200, 99, 3, 0x12, 1.5f, 2.5f, 86400, 60, 0x77, 4, 30, 1, true};
@@ -173,7 +173,7 @@ TEST(IdcBlocks, EveryBlockTypeFillsItsFields) {
   auto r = decode(file);
   ASSERT_EQ(r->result(), 0) << r->message();
   const idc_device &d = r->device;
-  for (size_t i = 0; i < idc::config_word_count; ++i) EXPECT_EQ(d.config[i], 0x01020304u * (i + 1));
+  for (size_t i = 0; i < limn::decode::config_word_count; ++i) EXPECT_EQ(d.config[i], 0x01020304u * (i + 1));
   EXPECT_EQ(d.available_channels, 0x2B);  // the configuration comes later than the channel list
   const float ranges[10] = {-1, 1, 0, 0, -5, 45, 0, 0, 10, 20};
   for (int i = 0; i < 10; ++i) EXPECT_EQ(d.ranges[i], ranges[i]) << i;
@@ -214,13 +214,13 @@ Bytes records_past_end_with_matching_sum() {
   w.block(0, identification_body("Reader_ST")).block(2, data_body(records, 1000));
   Bytes file = w.blocks();
   file.resize(file.size() - 2);
-  const uint64_t records_bytes = 1000 * idc::record_size;
-  const uint64_t present = 2 * idc::record_size - 2 + 2;
+  const uint64_t records_bytes = 1000 * limn::decode::record_size;
+  const uint64_t present = 2 * limn::decode::record_size - 2 + 2;
   for (unsigned v = 0; v < 65536; ++v) {
     Bytes f = file;
     f.push_back(static_cast<uint8_t>(v));
     f.push_back(static_cast<uint8_t>(v >> 8));
-    const uint16_t crc = idc::crc_repeat(crc16_bitwise(f), 0xFF, records_bytes - present);
+    const uint16_t crc = limn::decode::crc_repeat(crc16_bitwise(f), 0xFF, records_bytes - present);
     if (crc == 0xFFFF) return f;
   }
   ADD_FAILURE() << "no steering bytes found";
@@ -287,7 +287,7 @@ TEST(IdcBlocks, PastTheEndBytesReadAs255) {
   // An empty file is one end block: success, no matrix, the end-of-input note.
   auto empty = decode({});
   EXPECT_EQ(empty->result(), 0);
-  EXPECT_EQ(empty->outcome.status, idc::Status::end_block);
+  EXPECT_EQ(empty->outcome.status, limn::decode::Status::end_block);
   EXPECT_EQ(empty->message(), "Input at end of file: ");
   EXPECT_FALSE(empty->sink.has_matrix);
 
@@ -355,7 +355,7 @@ TEST(IdcBlocks, TextsKeepOnlyPrintableBytesAndTheirLimits) {
       "C\x7F";
   d.comment = std::string(500, 'c');
   std::vector<Channel> ch{
-      {2, std::string("T\x1F\xC4x"), 1, 0, std::string(idc::channel_description_size, 'd')}};
+      {2, std::string("T\x1F\xC4x"), 1, 0, std::string(limn::decode::channel_description_size, 'd')}};
   FileWriter w;
   w.block(1, device_body(d)).block(3, channels_body(4, ch));
   const Bytes file = w.with_checksum();

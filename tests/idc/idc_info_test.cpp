@@ -9,18 +9,18 @@
 
 namespace {
 
-using idc_test::float_word;
+using limn::test::float_word;
 
 const float nan = std::bit_cast<float>(0x7FC00000u);
 
 idc_device device_with(uint32_t w1) {
   idc_device d{};
-  d.config[idc::config_word_level] = w1;
-  d.config[idc::config_word_depth] = float_word(2.5f);
-  d.config[idc::config_word_wellhead] = float_word(3.5f);
-  d.config[idc::config_word_offset] = float_word(4.5f);
-  d.config[idc::config_word_density] = float_word(1000.0f);
-  d.config[idc::config_word_pressure] = float_word(0.0980665f);
+  d.config[limn::decode::config_word_level] = w1;
+  d.config[limn::decode::config_word_depth] = float_word(2.5f);
+  d.config[limn::decode::config_word_wellhead] = float_word(3.5f);
+  d.config[limn::decode::config_word_offset] = float_word(4.5f);
+  d.config[limn::decode::config_word_density] = float_word(1000.0f);
+  d.config[limn::decode::config_word_pressure] = float_word(0.0980665f);
   return d;
 }
 
@@ -51,7 +51,7 @@ const LevelCase level_cases[] = {
 TEST(IdcInfo, LevelConversionByModeAndCase) {
   for (const LevelCase &c : level_cases) {
     SCOPED_TRACE(testing::Message() << std::hex << c.w1);
-    const idc::LevelConversion l = idc::level_conversion(device_with(c.w1), nan);
+    const limn::decode::LevelConversion l = limn::decode::level_conversion(device_with(c.w1), nan);
     EXPECT_EQ(l.device_type, c.device_type);
     EXPECT_EQ(l.conversion, c.conversion);
     const float got[6] = {l.installation_depth, l.height_of_wellhead, l.offset,
@@ -67,10 +67,10 @@ TEST(IdcInfo, LevelConversionByModeAndCase) {
 
 TEST(IdcInfo, MeasuredValueIsComputedInSinglePrecision) {
   idc_device d = device_with(0x02010000);
-  d.config[idc::config_word_density] = float_word(998.2f);
-  d.config[idc::config_word_pressure] = float_word(0.3f);
+  d.config[limn::decode::config_word_density] = float_word(998.2f);
+  d.config[limn::decode::config_word_pressure] = float_word(0.3f);
   const float want = 0.3f * 100000.0f / (998.2f * 9.80665f);
-  EXPECT_EQ(std::bit_cast<uint32_t>(idc::level_conversion(d, nan).measured_value),
+  EXPECT_EQ(std::bit_cast<uint32_t>(limn::decode::level_conversion(d, nan).measured_value),
             std::bit_cast<uint32_t>(want));
 }
 
@@ -78,12 +78,12 @@ TEST(IdcInfo, VersionTextAndStartTime) {
   idc_device d{};
   d.version_major = 3;
   d.version_minor = 10;
-  EXPECT_EQ(idc::version_text(d), "3.10");
+  EXPECT_EQ(limn::decode::version_text(d), "3.10");
   d.version_major = 255;
   d.version_minor = 255;
-  EXPECT_EQ(idc::version_text(d), "255.255");
-  EXPECT_EQ(idc::start_time_serial(0), 730486.0);
-  EXPECT_EQ(idc::start_time_serial(43200), 730486.5);
+  EXPECT_EQ(limn::decode::version_text(d), "255.255");
+  EXPECT_EQ(limn::decode::start_time_serial(0), 730486.0);
+  EXPECT_EQ(limn::decode::start_time_serial(43200), 730486.5);
 }
 
 }  // namespace

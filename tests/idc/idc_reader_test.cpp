@@ -15,16 +15,18 @@
 
 namespace {
 
-using namespace idc_test;
+using namespace limn::test;
 namespace fs = std::filesystem;
 
 class IdcReader : public testing::Test {
  protected:
   void SetUp() override { err_msg[0] = '\0'; }
 
-  int read(const std::string &path) { return idc::read_path(path.c_str(), sink_, device_, summary_); }
+  int read(const std::string &path) {
+    return limn::decode::read_path(path.c_str(), sink_, device_, summary_);
+  }
 
-  limn_test::TempFolder folder_{"idc_reader"};
+  limn::test::TempFolder folder_{"idc_reader"};
   const fs::path dir_ = folder_.path();
   VectorSink sink_;
   idc_device device_{};
@@ -34,7 +36,7 @@ class IdcReader : public testing::Test {
 TEST_F(IdcReader, EmptyPathIsRefused) {
   EXPECT_EQ(read(""), -1);
   EXPECT_STREQ(err_msg, "ERROR: Filename not valid !");
-  EXPECT_EQ(idc::read_path(nullptr, sink_, device_, summary_), -1);
+  EXPECT_EQ(limn::decode::read_path(nullptr, sink_, device_, summary_), -1);
   EXPECT_STREQ(err_msg, "ERROR: Filename not valid !");
 }
 
@@ -67,8 +69,8 @@ TEST_F(IdcReader, FileOfSeveralChunksReadsAsInMemory) {
   VectorSink memory_sink;
   idc_device device{};
   idc_summary summary{};
-  const idc::Outcome outcome = idc::decode_file(bytes, memory_sink, device, summary);
-  ASSERT_EQ(idc::result_of(outcome), 0);
+  const limn::decode::Outcome outcome = limn::decode::decode_file(bytes, memory_sink, device, summary);
+  ASSERT_EQ(limn::decode::result_of(outcome), 0);
   ASSERT_EQ(sink_.rows, 150001u);
   EXPECT_TRUE(sink_.matrix == memory_sink.matrix);
   EXPECT_EQ(device_.serial_no, device.serial_no);

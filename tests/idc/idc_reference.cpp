@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstring>
 
-namespace idc_test {
+namespace limn::test {
 namespace {
 
 struct Reader {
@@ -65,24 +65,24 @@ ReferenceResult reference_read(std::span<const uint8_t> file, uint64_t cap) {
   Reader in{file, r, cap};
   idc_device &d = r.device;
   const uint64_t check_at =
-      static_cast<uint32_t>(static_cast<int64_t>(file.size()) - int64_t{idc::check_sum_size});
+      static_cast<uint32_t>(static_cast<int64_t>(file.size()) - int64_t{decode::check_sum_size});
   uint64_t total = 0;
   for (;;) {
-    uint8_t h[idc::header_size];
+    uint8_t h[decode::header_size];
     for (uint8_t &b : h) b = in.get();
     // High half first.
-    const uint64_t length = (uint64_t{limn::load_le16(h + idc::header_offset_length_high)} << 16) |
-                            limn::load_le16(h + idc::header_offset_length_low);
-    const uint64_t whole = length + idc::header_size;
-    switch (h[idc::header_offset_type]) {
-      case idc::block_identification:
-        if (in.counted(SIZE_MAX).find(idc::identification_marker) == std::string::npos) {
+    const uint64_t length = (uint64_t{limn::load_le16(h + decode::header_offset_length_high)} << 16) |
+                            limn::load_le16(h + decode::header_offset_length_low);
+    const uint64_t whole = length + decode::header_size;
+    switch (h[decode::header_offset_type]) {
+      case decode::block_identification:
+        if (in.counted(SIZE_MAX).find(decode::identification_marker) == std::string::npos) {
           r.result = -1;
           r.message = "File is invalid!!!";
           return r;
         }
         break;
-      case idc::block_device: {
+      case decode::block_device: {
         d.version_minor = in.get();
         d.version_major = in.get();
         d.group = in.get();
@@ -94,35 +94,35 @@ ReferenceResult reference_read(std::span<const uint8_t> file, uint64_t cap) {
         put_text(d.comment, in.counted(IDC_COMMENT_CHARS));
         break;
       }
-      case idc::block_data: {
+      case decode::block_data: {
         const int32_t n = static_cast<int32_t>(in.get_n(4));
         d.record_count = static_cast<uint32_t>(n);
-        if (n < 0 || uint64_t(n) * idc::record_size > cap) {
+        if (n < 0 || uint64_t(n) * decode::record_size > cap) {
           r.beyond_cap = true;
           return r;
         }
-        if (in.pos + uint64_t(n) * idc::record_size > file.size()) r.records_past_end = true;
+        if (in.pos + uint64_t(n) * decode::record_size > file.size()) r.records_past_end = true;
         r.has_matrix = true;
         r.rows = static_cast<uint32_t>(n);
         r.matrix.assign(size_t(n) * IDC_MATRIX_COLUMNS, 0.0);
         for (int c = 0; c < IDC_SUMMARY_CHANNELS; ++c) r.summary.word[IDC_SUMMARY_FIRST_CHANNEL + c] = 0;
         for (int32_t i = 0; i < n; ++i) {
-          uint8_t rec[idc::record_size];
+          uint8_t rec[decode::record_size];
           for (uint8_t &b : rec) b = in.get();
-          const uint8_t channel = rec[idc::record_offset_channel];
-          r.matrix[i] = limn::load_le_f64(rec + idc::record_offset_time) + idc::ole_to_serial;
+          const uint8_t channel = rec[decode::record_offset_channel];
+          r.matrix[i] = limn::load_le_f64(rec + decode::record_offset_time) + decode::ole_to_serial;
           r.matrix[n + i] = channel;
-          r.matrix[2 * size_t(n) + i] = limn::load_le_f32(rec + idc::record_offset_value);
-          r.matrix[3 * size_t(n) + i] = limn::load_le32(rec + idc::record_offset_word);
+          r.matrix[2 * size_t(n) + i] = limn::load_le_f32(rec + decode::record_offset_value);
+          r.matrix[3 * size_t(n) + i] = limn::load_le32(rec + decode::record_offset_word);
           if (channel < IDC_SUMMARY_CHANNELS) r.summary.word[IDC_SUMMARY_FIRST_CHANNEL + channel] = 1;
         }
         r.summary.word[IDC_SUMMARY_HAS_DATA] = 1;
         break;
       }
-      case idc::block_channels: {
+      case decode::block_channels: {
         d.available_channels = static_cast<uint16_t>(in.get_n(2));
         d.channel_count = static_cast<uint16_t>(in.get_n(2));
-        if (uint64_t(d.channel_count) * idc::channel_size > cap) {
+        if (uint64_t(d.channel_count) * decode::channel_size > cap) {
           r.beyond_cap = true;
           return r;
         }
@@ -133,25 +133,25 @@ ReferenceResult reference_read(std::span<const uint8_t> file, uint64_t cap) {
         for (idc_channel &c : r.channels) {
           const uint64_t start = in.block;
           c.channel = in.get();
-          put_text(c.text, in.text(idc::channel_text_size, IDC_CHANNEL_TEXT_CHARS));
+          put_text(c.text, in.text(decode::channel_text_size, IDC_CHANNEL_TEXT_CHARS));
           c.multiplier = in.f32();
           c.offset = in.f32();
-          put_text(c.description, in.text(idc::channel_description_size, IDC_CHANNEL_DESCRIPTION_CHARS));
-          while (in.block < start + idc::channel_size) in.get();
+          put_text(c.description, in.text(decode::channel_description_size, IDC_CHANNEL_DESCRIPTION_CHARS));
+          while (in.block < start + decode::channel_size) in.get();
         }
         break;
       }
-      case idc::block_configuration: {
+      case decode::block_configuration: {
         for (uint32_t &w : d.config) w = in.get_n(4);
         d.available_channels = static_cast<uint16_t>(in.get_n(2));
-        for (size_t i = 0; i < idc::config_range_count; ++i)
-          if (d.available_channels & (idc::config_first_range_bit << i)) {
+        for (size_t i = 0; i < decode::config_range_count; ++i)
+          if (d.available_channels & (decode::config_first_range_bit << i)) {
             d.ranges[2 * i] = in.f32();
             d.ranges[2 * i + 1] = in.f32();
           }
         break;
       }
-      case idc::block_recording: {
+      case decode::block_recording: {
         r.summary.word[IDC_SUMMARY_START_TIME] = in.get_n(4);
         r.summary.word[IDC_SUMMARY_STOP_VALUE] = in.get_n(4);
         d.record_mode = static_cast<uint16_t>(in.get_n(2));
@@ -171,13 +171,13 @@ ReferenceResult reference_read(std::span<const uint8_t> file, uint64_t cap) {
         d.endless = in.get() == 1;
         break;
       }
-      case idc::block_level_conversion: d.water_level_converted = in.get() == 1; break;
-      case idc::block_compensation: d.air_pressure_compensated = in.get() == 1; break;
-      case idc::block_battery:
+      case decode::block_level_conversion: d.water_level_converted = in.get() == 1; break;
+      case decode::block_compensation: d.air_pressure_compensated = in.get() == 1; break;
+      case decode::block_battery:
         d.battery_capacity = in.get();
-        for (size_t i = 0; i < idc::battery_filler; ++i) in.get();
+        for (size_t i = 0; i < decode::battery_filler; ++i) in.get();
         break;
-      case idc::block_end: r.result = 0; return r;
+      case decode::block_end: r.result = 0; return r;
       default: break;
     }
     if (r.beyond_cap) return r;
@@ -190,7 +190,7 @@ ReferenceResult reference_read(std::span<const uint8_t> file, uint64_t cap) {
     total += in.block;
     in.block = 0;
     if (total >= check_at) {
-      uint8_t check[idc::check_sum_size];
+      uint8_t check[decode::check_sum_size];
       for (uint8_t &b : check) b = in.raw();
       const uint16_t stored = limn::load_le16(check);
       if (stored == in.crc) {
@@ -204,4 +204,4 @@ ReferenceResult reference_read(std::span<const uint8_t> file, uint64_t cap) {
   }
 }
 
-}  // namespace idc_test
+}  // namespace limn::test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace idc_test {
+namespace limn::test {
 
 struct ReferenceResult {
   // The read went where the reference refuses to follow (a count or length
@@ -33,6 +33,6 @@ struct ReferenceResult {
 
 ReferenceResult reference_read(std::span<const uint8_t> file, uint64_t cap = uint64_t(1) << 22);
 
-}  // namespace idc_test
+}  // namespace limn::test
 
 #endif

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-using namespace idc_test;
+using namespace limn::test;
 
 int main(int argc, char **argv) {
   if (argc != 2) {

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-namespace idc_test {
+namespace limn::test {
 
-class VectorSink final : public idc::Sink {
+class VectorSink final : public decode::Sink {
  public:
   bool refuse_matrix = false;
   bool refuse_channels = false;
@@ -46,6 +46,6 @@ class VectorSink final : public idc::Sink {
   double at(uint32_t row, int column) const { return matrix[size_t(column) * rows + row]; }
 };
 
-}  // namespace idc_test
+}  // namespace limn::test
 
 #endif

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace idc_test {
+namespace limn::test {
 
 uint16_t crc16_bitwise(std::span<const uint8_t> bytes) {
   uint16_t crc = 0xFFFF;
@@ -78,10 +78,10 @@ Bytes channels_body(uint16_t mask, std::span<const Channel> channels, std::optio
   put16(b, count.value_or(static_cast<uint16_t>(channels.size())));
   for (const Channel &c : channels) {
     b.push_back(c.channel);
-    put_fixed(b, c.text, idc::channel_text_size);
+    put_fixed(b, c.text, decode::channel_text_size);
     put_f32(b, c.multiplier);
     put_f32(b, c.offset);
-    put_fixed(b, c.description, idc::channel_description_size);
+    put_fixed(b, c.description, decode::channel_description_size);
     b.insert(b.end(), {0x11, 0x22, 0x33});  // up to the descriptor's size
   }
   return b;
@@ -91,8 +91,8 @@ Bytes configuration_body(const Configuration &c) {
   Bytes b;
   for (uint32_t w : c.words) put32(b, w);
   put16(b, c.mask);
-  for (size_t i = 0; i < idc::config_range_count; ++i) {
-    if (c.mask & (idc::config_first_range_bit << i)) {
+  for (size_t i = 0; i < decode::config_range_count; ++i) {
+    if (c.mask & (decode::config_first_range_bit << i)) {
       put_f32(b, c.ranges[2 * i]);
       put_f32(b, c.ranges[2 * i + 1]);
     }
@@ -122,19 +122,19 @@ Bytes recording_body(const Recording &r) {
 
 Bytes battery_body(uint8_t capacity) {
   Bytes b{capacity};
-  b.insert(b.end(), idc::battery_filler, 0x5A);
+  b.insert(b.end(), decode::battery_filler, 0x5A);
   return b;
 }
 
 FileWriter &FileWriter::block(uint8_t type, const Bytes &body, std::optional<uint32_t> length,
                               uint8_t spare) {
   const uint32_t l = length.value_or(static_cast<uint32_t>(body.size()));
-  uint8_t *h = grow(bytes_, idc::header_size);
-  h[idc::header_offset_type] = type;
-  h[idc::header_offset_spare] = spare;
+  uint8_t *h = grow(bytes_, decode::header_size);
+  h[decode::header_offset_type] = type;
+  h[decode::header_offset_spare] = spare;
   // Two 16-bit halves, high half first, each little-endian.
-  limn::store_le16(h + idc::header_offset_length_high, static_cast<uint16_t>(l >> 16));
-  limn::store_le16(h + idc::header_offset_length_low, static_cast<uint16_t>(l));
+  limn::store_le16(h + decode::header_offset_length_high, static_cast<uint16_t>(l >> 16));
+  limn::store_le16(h + decode::header_offset_length_low, static_cast<uint16_t>(l));
   bytes_.insert(bytes_.end(), body.begin(), body.end());
   return *this;
 }
@@ -183,15 +183,15 @@ Bytes sample_file(uint32_t records) {
       data.push_back({t, 4, static_cast<float>(9.0 + 1.5 * std::sin(phase - 0.8)), i});
   }
   FileWriter w;
-  w.block(idc::block_identification, identification_body("Keller Reader_ST file"))
-      .block(idc::block_device, device_body(device))
-      .block(idc::block_channels, channels_body(0x12, channels))
-      .block(idc::block_configuration, configuration_body(config))
-      .block(idc::block_recording, recording_body(rec))
-      .block(idc::block_level_conversion, {1})
-      .block(idc::block_compensation, {0})
-      .block(idc::block_battery, battery_body(87))
-      .block(idc::block_data, data_body(data));
+  w.block(decode::block_identification, identification_body("Keller Reader_ST file"))
+      .block(decode::block_device, device_body(device))
+      .block(decode::block_channels, channels_body(0x12, channels))
+      .block(decode::block_configuration, configuration_body(config))
+      .block(decode::block_recording, recording_body(rec))
+      .block(decode::block_level_conversion, {1})
+      .block(decode::block_compensation, {0})
+      .block(decode::block_battery, battery_body(87))
+      .block(decode::block_data, data_body(data));
   return w.with_checksum();
 }
 
@@ -202,4 +202,4 @@ bool write_bytes(const std::string &path, const Bytes &bytes) {
   return std::fclose(f) == 0 && ok;
 }
 
-}  // namespace idc_test
+}  // namespace limn::test

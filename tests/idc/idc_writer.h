@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace idc_test {
+namespace limn::test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -37,15 +37,15 @@ struct Record {
 
 struct Channel {
   uint8_t channel = 0;
-  std::string text;  // written into idc::channel_text_size bytes, zero padded
+  std::string text;  // written into limn::decode::channel_text_size bytes, zero padded
   float multiplier = 1, offset = 0;
-  std::string description;  // written into idc::channel_description_size bytes, zero padded
+  std::string description;  // written into limn::decode::channel_description_size bytes, zero padded
 };
 
 struct Configuration {
-  std::array<uint32_t, idc::config_word_count> words{};
+  std::array<uint32_t, decode::config_word_count> words{};
   uint16_t mask = 0;
-  std::array<float, 2 * idc::config_range_count>
+  std::array<float, 2 * decode::config_range_count>
       ranges{};  // only the pairs whose mask bit is set are written
 };
 
@@ -102,6 +102,6 @@ Bytes sample_file(uint32_t records);
 
 bool write_bytes(const std::string &path, const Bytes &bytes);
 
-}  // namespace idc_test
+}  // namespace limn::test
 
 #endif

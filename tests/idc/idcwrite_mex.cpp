@@ -25,7 +25,7 @@
 
 namespace {
 
-using namespace idc_test;
+using namespace limn::test;
 
 struct BadInput : std::runtime_error {
   using std::runtime_error::runtime_error;

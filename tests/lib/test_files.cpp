@@ -56,7 +56,7 @@ class FilesTest : public ::testing::Test {
     return path(name);
   }
 
-  limn_test::TempFolder folder_{"trk_files"};
+  limn::test::TempFolder folder_{"trk_files"};
   fs::path dir_;
 };
 
@@ -190,7 +190,7 @@ TEST_F(FilesTest, ReadersRefuseSpecialFilesAtOnce) {
   for (const std::string& special : {fifo, std::string("/dev/zero"), std::string("/dev/urandom")}) {
     SCOPED_TRACE(special);
     const std::string expected = "Fopen( '" + special + "') failed.";
-    const auto opened = limn_test::in_child_with_deadline([&special] {
+    const auto opened = limn::test::in_child_with_deadline([&special] {
       OpenAnswer a{};
       FILE* f = reset_file(special.c_str());
       a.opened = f != nullptr;
@@ -204,7 +204,7 @@ TEST_F(FilesTest, ReadersRefuseSpecialFilesAtOnce) {
     EXPECT_EQ(opened->error, EINVAL);  // kept for report_err
     EXPECT_EQ(std::string(opened->message), expected);
 
-    const auto counted = limn_test::in_child_with_deadline([&special] {
+    const auto counted = limn::test::in_child_with_deadline([&special] {
       OpenAnswer a{};
       a.lines = countlines(special.c_str());
       str_cpy(a.message, err_msg, MAX_STRLEN);
@@ -366,7 +366,7 @@ TEST_F(FilesTest, RenameFileMovesAcrossFileSystems) {
   }, shm{};
   if (stat("/dev/shm", &shm) != 0 || stat(dir_.c_str(), &here) != 0 || shm.st_dev == here.st_dev)
     GTEST_SKIP() << "no second file system (/dev/shm) beside the temporary folder";
-  const limn_test::TempFolder other{"trk_files", "/dev/shm"};
+  const limn::test::TempFolder other{"trk_files", "/dev/shm"};
   std::string from = other.File("download.tmp");
   std::ofstream(from, std::ios::binary) << std::string(100000, 'm');
   chmod(from.c_str(), 0640);

@@ -51,7 +51,7 @@ class LogTest : public ::testing::Test {
   }
   std::string temp_log() const { return private_dir() + "/limnotrace.log"; }
 
-  limn_test::TempFolder folder_{"limn-logtest"};
+  limn::test::TempFolder folder_{"limn-logtest"};
   fs::path root_;
   std::deque<limn::test::ScopedEnv> env_;
 };
@@ -316,7 +316,7 @@ TEST_F(LogTest, ConcurrentProcessesWriteWholeLines) {
 class LogAgainstAnotherAccount : public LogTest {
  protected:
   void SetUp() override {
-    if (!limn_test::TestAccounts::available()) GTEST_SKIP() << "needs root and useradd";
+    if (!limn::test::TestAccounts::available()) GTEST_SKIP() << "needs root and useradd";
     LogTest::SetUp();
     other_ = accounts_.add_user("mal");
     const auto pw = getpwnam(other_.c_str());
@@ -351,7 +351,7 @@ class LogAgainstAnotherAccount : public LogTest {
     own(at);
   }
 
-  limn_test::TestAccounts accounts_{"log"};
+  limn::test::TestAccounts accounts_{"log"};
   std::string other_;
   uid_t uid_ = 0;
   gid_t gid_ = 0;

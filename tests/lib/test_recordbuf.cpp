@@ -59,7 +59,7 @@ class RecordBufferTest : public ::testing::Test {
     return last_ >= 0 ? std::string(dst_, static_cast<size_t>(last_)) : "<-1>";
   }
 
-  limn_test::TempFolder folder_{"trk_recbuf"};
+  limn::test::TempFolder folder_{"trk_recbuf"};
   fs::path dir_;
   std::unique_ptr<RecordBuffer> rec_;
   char dst_[MAX_STRLEN + 1];
@@ -343,7 +343,7 @@ TEST_F(RecordBufferTest, OpenBufRefusesSpecialFilesAtOnce) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   for (const std::string& special : {fifo, std::string("/dev/zero")}) {
     SCOPED_TRACE(special);
-    const auto answer = limn_test::in_child_with_deadline([&special] {
+    const auto answer = limn::test::in_child_with_deadline([&special] {
       RecordBuffer rec{};
       OpenBufAnswer a{};
       a.rc = open_buf(special.c_str(), &rec);

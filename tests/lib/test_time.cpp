@@ -85,10 +85,10 @@ TEST_F(TimeTest, SecondsGiveTheDateOfTheirCalendarTime) {
     for (long bias : {0L, -3600L, 18000L, -34200L}) {
       SCOPED_TRACE(std::to_string(st.wYear) + "-" + std::to_string(st.wMonth) + ", bias " +
                    std::to_string(bias));
-      EXPECT_EQ(trk::seconds2matlab(limn::seconds_of(st), bias), trk::systemtime2matlab(&st, bias));
+      EXPECT_EQ(limn::seconds2matlab(limn::seconds_of(st), bias), limn::systemtime2matlab(&st, bias));
     }
   }
-  EXPECT_DOUBLE_EQ(trk::seconds2matlab(0, -3600), 719529.0 + 1.0 / 24);
+  EXPECT_DOUBLE_EQ(limn::seconds2matlab(0, -3600), 719529.0 + 1.0 / 24);
 }
 
 TEST_F(TimeTest, SystemTimeRejectsInvalidFields) {

@@ -88,8 +88,8 @@ TEST(AccessRights, ReportedRights) {
 bool run(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()) == 0; }
 
 TEST(AccessRights, PathRightsOfRealAccounts) {
-  if (!limn_test::TestAccounts::available()) GTEST_SKIP() << "needs root and useradd";
-  limn_test::TestAccounts accounts("ar");
+  if (!limn::test::TestAccounts::available()) GTEST_SKIP() << "needs root and useradd";
+  limn::test::TestAccounts accounts("ar");
   const std::string other = accounts.add_user("u");
   const std::string group = accounts.add_group("g");
   const auto user = limn::find_user(std::string_view(other));
@@ -144,7 +144,7 @@ TEST(AccessRights, PathRightsOfRealAccounts) {
       {"folder without search", "755", root, true, "700", root, "u:U:rw", Kind::user, access::add_file,
        access::delete_child | access::traverse},
   };
-  limn_test::TempFolder dir("limn-rights");
+  limn::test::TempFolder dir("limn-rights");
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -185,7 +185,7 @@ TEST(AccessRights, PathRightsOfRealAccounts) {
 }
 
 TEST(AccessRights, ThisProcessAndMissingPaths) {
-  limn_test::TempFolder dir("limn-rights");
+  limn::test::TempFolder dir("limn-rights");
   const std::string path = dir.File("f");
   std::ofstream(path) << "x";
   ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
@@ -203,7 +203,7 @@ TEST(AccessRights, ThisProcessAndMissingPaths) {
 }
 
 TEST(AccessRights, PermissionsText) {
-  limn_test::TempFolder dir("limn-rights");
+  limn::test::TempFolder dir("limn-rights");
   const std::string path = dir.File("f");
   std::ofstream(path) << "x";
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);

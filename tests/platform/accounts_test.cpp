@@ -96,12 +96,12 @@ TEST(Accounts, CurrentUserIsTheEffectiveOne) {
 class MadeAccounts : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!limn_test::TestAccounts::available()) GTEST_SKIP() << "making accounts needs root and useradd";
+    if (!limn::test::TestAccounts::available()) GTEST_SKIP() << "making accounts needs root and useradd";
   }
 };
 
 TEST_F(MadeAccounts, UserGroupsAndMembersMatchIdAndGetent) {
-  limn_test::TestAccounts accounts("pa");
+  limn::test::TestAccounts accounts("pa");
   const std::string team = accounts.add_group("team");
   const std::string alice = accounts.add_user("alice", "Alice Field,Room 4", team);
   const std::string bob = accounts.add_user("bob");

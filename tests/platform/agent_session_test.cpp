@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using limn::AgentSession;
 using limn::LinkStep;
-using limn_test::TempFolder;
+using limn::test::TempFolder;
 
 constexpr const char* kArguments[] = {"0", "1"};
 

@@ -33,17 +33,17 @@ using limn::AgentState;
 using limn::ChildLink;
 using limn::LinkStep;
 using limn::ReplyRead;
-using limn_test::TempFolder;
+using limn::test::TempFolder;
 
 constexpr std::size_t kReplyCapacity = 1019;
-constexpr auto kDeadline = std::chrono::milliseconds(limn_test::kDeadlineMs);
+constexpr auto kDeadline = std::chrono::milliseconds(limn::test::kDeadlineMs);
 
 limn::AgentCommand test_agent(std::string variable = "parent",
                               std::vector<std::string> arguments = {"0", "1"}) {
   return {LIMN_LINK_TEST_AGENT, std::move(arguments), std::move(variable)};
 }
 
-using limn_test::Watchdog;
+using limn::test::Watchdog;
 
 // Polls until the agent has ended, within the deadline.
 limn::AgentStatus wait_ended(ChildLink& link) {

@@ -25,7 +25,7 @@ std::size_t entries(const fs::path& dir) {
 }
 
 TEST(DownloadFile, NamelessUntilNamedThenHoldsTheBytes) {
-  limn_test::TempFolder folder;
+  limn::test::TempFolder folder;
   const std::string dir = folder.path().string() + "/";
   std::string name = "stale";
   FILE* file = limn::create_temp_stream(dir, name);
@@ -49,7 +49,7 @@ TEST(DownloadFile, NamelessUntilNamedThenHoldsTheBytes) {
 }
 
 TEST(DownloadFile, AProcessKilledBeforeNamingLeavesNothing) {
-  limn_test::TempFolder folder;
+  limn::test::TempFolder folder;
   const std::string dir = folder.path().string() + "/";
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);

@@ -28,7 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using TempDir = limn_test::TempFolder;
+using TempDir = limn::test::TempFolder;
 
 struct Outcome {
   bool opened = false;
@@ -40,7 +40,7 @@ struct Outcome {
 
 // open_regular in a child process, killed at the deadline.
 std::optional<Outcome> open_with_deadline(const std::string& path) {
-  return limn_test::in_child_with_deadline([&path] {
+  return limn::test::in_child_with_deadline([&path] {
     errno = 0;
     const limn::RegularFile file = limn::open_regular(path.c_str());
     Outcome o;
@@ -97,7 +97,7 @@ TEST_P(OpenRegular, OpensRegularFilesOnlyAndNeverWaits) {
   TempDir dir;
   const OpenCase& c = GetParam();
   const std::optional<Outcome> done = open_with_deadline(c.make(dir));
-  ASSERT_TRUE(done) << "open_regular did not return within " << limn_test::kDeadlineMs << " ms";
+  ASSERT_TRUE(done) << "open_regular did not return within " << limn::test::kDeadlineMs << " ms";
   const Outcome& o = *done;
   EXPECT_EQ(o.opened, c.opened);
   EXPECT_EQ(o.error, c.error) << std::strerror(o.error);

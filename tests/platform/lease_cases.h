@@ -9,7 +9,7 @@
 
 #include "limn/net_adapters.h"
 
-namespace lease_cases {
+namespace limn::test {
 
 struct ExpiryCase {
   const char* name;  // the seed's file name
@@ -62,4 +62,4 @@ inline std::string networkd_text(const ExpiryCase& c) {
   return std::string("ADDRESS=10.0.0.2\n") + c.line + "\n";
 }
 
-}  // namespace lease_cases
+}  // namespace limn::test

@@ -117,7 +117,7 @@ TEST(WriteLine, LineAndLineFeedArriveTogether) {
   ASSERT_EQ(limn::write_line(output.get(), "OPTION 1 \\x\\"), 0);
   // Flushed: the reader sees the line while the stream is still open.
   pollfd ready{ends[0], POLLIN, 0};
-  ASSERT_EQ(::poll(&ready, 1, limn_test::kDeadlineMs), 1);
+  ASSERT_EQ(::poll(&ready, 1, limn::test::kDeadlineMs), 1);
   std::string line;
   EXPECT_EQ(limn::read_line(input.get(), line, 64), LineRead::kLine);
   EXPECT_EQ(line, "OPTION 1 \\x\\");
@@ -231,7 +231,7 @@ TEST(ParentAlive, TrueForTheParentFalseOnceItEnded) {
   ::close(go[1]);
   char seen[3] = {};
   pollfd ready{results[0], POLLIN, 0};
-  const bool answered = ::poll(&ready, 1, limn_test::kDeadlineMs) == 1 && ::read(results[0], seen, 3) == 3;
+  const bool answered = ::poll(&ready, 1, limn::test::kDeadlineMs) == 1 && ::read(results[0], seen, 3) == 3;
   ::close(results[0]);
   int status = 0;
   ::waitpid(middle, &status, 0);

@@ -71,7 +71,7 @@ TEST(NetAdapters, ParsesIpv6RoutesOfTheKernelTable) {
 }
 
 TEST(NetAdapters, GatewayRoutesFromFilesKeepOnlyThoseWithAGateway) {
-  limn_test::TempFolder dir("limn-net");
+  limn::test::TempFolder dir("limn-net");
   write_text(dir.File("route"),
              "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n"
              "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\n"
@@ -101,7 +101,7 @@ TEST(NetAdapters, ParsesResolvConf) {
 }
 
 TEST(NetAdapters, ReadsResolvConfFromAnyPathButNoSpecialFile) {
-  limn_test::TempFolder dir("limn-net");
+  limn::test::TempFolder dir("limn-net");
   write_text(dir.File("resolv.conf"), "nameserver 127.0.0.1\nsearch limn.test\n");
   limn::ResolverConfig config;
   ASSERT_EQ(limn::read_resolv_conf(config, dir.File("resolv.conf").c_str()), 0);
@@ -174,16 +174,16 @@ TEST(NetAdapters, ParsesNetworkdLeaseWithPrivateOption252) {
 
 // The end of a lease as each client writes it; nothing where it cannot be told.
 TEST(NetAdapters, DhclientLeaseEnds) {
-  for (const auto& c : lease_cases::kDhclientCases) {
-    auto leases = limn::parse_dhclient_leases(lease_cases::dhclient_text(c));
+  for (const auto& c : limn::test::kDhclientCases) {
+    auto leases = limn::parse_dhclient_leases(limn::test::dhclient_text(c));
     ASSERT_EQ(leases.size(), 1u) << c.line;
     EXPECT_EQ(leases[0].expires, c.expires) << c.line;
   }
 }
 
 TEST(NetAdapters, NetworkdLeaseEndsAfterItsLifetimeFromTheFileTime) {
-  for (const auto& c : lease_cases::kNetworkdCases) {
-    auto lease = limn::parse_networkd_lease(lease_cases::networkd_text(c), lease_cases::kNetworkdWritten);
+  for (const auto& c : limn::test::kNetworkdCases) {
+    auto lease = limn::parse_networkd_lease(limn::test::networkd_text(c), limn::test::kNetworkdWritten);
     ASSERT_TRUE(lease.has_value()) << c.line;
     EXPECT_EQ(lease->expires, c.expires) << c.line;
   }
@@ -194,7 +194,7 @@ TEST(NetAdapters, NetworkdLeaseEndsAfterItsLifetimeFromTheFileTime) {
 }
 
 TEST(NetAdapters, ReadsLeasesFromFoldersSkippingOthersAndSpecialFiles) {
-  limn_test::TempFolder dir("limn-net");
+  limn::test::TempFolder dir("limn-net");
   write_text(
       dir.File("dhclient.eth0.leases"),
       "lease {\n interface \"eth0\";\n fixed-address 10.1.1.5;\n option dhcp-server-identifier 10.1.1.1;\n}\n");
@@ -244,7 +244,7 @@ TEST(NetAdapters, CurrentLeasesHoldNowOnInterfacesThatAreUp) {
       {"dormant", "limn-dormant", "expire never;", false},
   };
   for (const Case& c : cases) {
-    limn_test::TempFolder dir("limn-lease");
+    limn::test::TempFolder dir("limn-lease");
     std::string text = "lease {\n";
     if (c.interface_name[0] != '\0') text += std::string("  interface \"") + c.interface_name + "\";\n";
     text += "  option wpad \"http://10.0.0.1/" + std::string(c.name) + ".pac\";\n  " + c.expire + "\n}\n";
@@ -265,7 +265,7 @@ TEST(NetAdapters, CurrentLeasesNewestFirst) {
     a->flags.up = a->flags.running = true;
     a->oper_state = "up";
   }
-  limn_test::TempFolder dir("limn-lease");
+  limn::test::TempFolder dir("limn-lease");
   // One file with two interfaces, lo's lease written last; and an older
   // file whose name sorts after it.
   write_text(dir.File("a.leases"),

@@ -16,7 +16,7 @@
 namespace {
 
 TEST(OpenFiles, ListsDescriptorsUnderTheBase) {
-  limn_test::TempFolder dir("limn-open");
+  limn::test::TempFolder dir("limn-open");
   const std::string a = dir.File("a"), b = dir.File("b");
   std::ofstream(a) << "a";
   std::ofstream(b) << "b";

@@ -34,7 +34,7 @@ std::string getfacl(const std::string& path, const char* options = "-cpn") {
   return command_output(std::string("getfacl ") + options + " '" + path + "' 2>/dev/null");
 }
 
-std::string make_file(const limn_test::TempFolder& dir, const std::string& name, mode_t mode) {
+std::string make_file(const limn::test::TempFolder& dir, const std::string& name, mode_t mode) {
   const std::string path = dir.File(name);
   std::ofstream(path) << "data";
   ::chmod(path.c_str(), mode);
@@ -42,7 +42,7 @@ std::string make_file(const limn_test::TempFolder& dir, const std::string& name,
 }
 
 TEST(PosixAcl, BaseEntriesFollowTheModeBits) {
-  limn_test::TempFolder dir("limn-acl");
+  limn::test::TempFolder dir("limn-acl");
   const std::string path = make_file(dir, "f", 0640);
   const auto entries = limn::acl::read_acl(path.c_str(), Kind::access);
   ASSERT_TRUE(entries);
@@ -53,7 +53,7 @@ TEST(PosixAcl, BaseEntriesFollowTheModeBits) {
 }
 
 TEST(PosixAcl, WrittenEntriesAreWhatGetfaclShows) {
-  limn_test::TempFolder dir("limn-acl");
+  limn::test::TempFolder dir("limn-acl");
   const std::string path = make_file(dir, "f", 0600);
   auto entries = *limn::acl::read_acl(path.c_str(), Kind::access);
   limn::acl::set_entry(entries, Tag::user, kNobody, R | W);
@@ -77,7 +77,7 @@ TEST(PosixAcl, WrittenEntriesAreWhatGetfaclShows) {
 }
 
 TEST(PosixAcl, DefaultEntriesReachNewFilesAndCanBeRemoved) {
-  limn_test::TempFolder dir("limn-acl");
+  limn::test::TempFolder dir("limn-acl");
   const std::string folder = dir.File("d");
   ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
   Entries inheritable{{Tag::owner, 0, R | W | X}, {Tag::owning_group, 0, 0}, {Tag::other, 0, 0}};
@@ -96,7 +96,7 @@ TEST(PosixAcl, DefaultEntriesReachNewFilesAndCanBeRemoved) {
 }
 
 TEST(PosixAcl, ExplicitListOnAnOpenNewFile) {
-  limn_test::TempFolder dir("limn-acl");
+  limn::test::TempFolder dir("limn-acl");
   const std::string path = dir.File("new");
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   ASSERT_GE(fd, 0);
@@ -108,7 +108,7 @@ TEST(PosixAcl, ExplicitListOnAnOpenNewFile) {
 }
 
 TEST(PosixAcl, InvalidListsAndMissingPathsFail) {
-  limn_test::TempFolder dir("limn-acl");
+  limn::test::TempFolder dir("limn-acl");
   const std::string path = make_file(dir, "f", 0600);
   EXPECT_EQ(limn::acl::write_acl(path.c_str(), Kind::access, Entries{{Tag::owner, 0, R}}), EINVAL);
   errno = 0;
@@ -142,7 +142,7 @@ TEST(PosixAcl, EffectiveRightsFollowPosixOrder) {
 }
 
 TEST(PosixAcl, InheritBlockRoundTrip) {
-  limn_test::TempFolder dir("limn-acl");
+  limn::test::TempFolder dir("limn-acl");
   const std::string path = make_file(dir, "f", 0600);
   EXPECT_EQ(limn::acl::read_inherit_block(path.c_str()), std::optional<bool>(false));
   ASSERT_EQ(limn::acl::write_inherit_block(path.c_str(), true), 0);
@@ -156,10 +156,10 @@ TEST(PosixAcl, InheritBlockRoundTrip) {
 // change its ACL nor its inheritance block.
 TEST(PosixAcl, OnlyTheOwnerChangesTheAcl) {
   if (::geteuid() != 0) GTEST_SKIP() << "switching to another user needs root";
-  limn_test::TempFolder dir("limn-acl");
+  limn::test::TempFolder dir("limn-acl");
   ::chmod(dir.path().c_str(), 0755);
   const std::string path = make_file(dir, "f", 0666);
-  const auto result = limn_test::in_child_with_deadline([&] {
+  const auto result = limn::test::in_child_with_deadline([&] {
     if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) return -1;
     auto entries = *limn::acl::read_acl(path.c_str(), Kind::access);
     limn::acl::set_entry(entries, Tag::user, kNobody, R | W | X);

@@ -34,7 +34,7 @@ using limn::test::command_output;
 class PrivateFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!limn_test::TestAccounts::available()) GTEST_SKIP() << "needs root and useradd";
+    if (!limn::test::TestAccounts::available()) GTEST_SKIP() << "needs root and useradd";
     other_ = accounts_.add_user("pf");
     const struct passwd* pw = getpwnam(other_.c_str());
     ASSERT_NE(pw, nullptr);
@@ -50,8 +50,8 @@ class PrivateFiles : public ::testing::Test {
   std::string mine() const { return folder_.File("limn-" + std::to_string(geteuid())); }
 
  protected:
-  limn_test::TestAccounts accounts_{"pf"};
-  limn_test::TempFolder folder_{"limn-private"};
+  limn::test::TestAccounts accounts_{"pf"};
+  limn::test::TempFolder folder_{"limn-private"};
   std::string other_;
   uid_t uid_ = 0;
   gid_t gid_ = 0;

@@ -46,14 +46,14 @@ const Case kCases[] = {
     {"r+", kDenyNone, "rb", kDenyRW, false},
 };
 
-std::string make_file(const limn_test::TempFolder& dir) {
+std::string make_file(const limn::test::TempFolder& dir) {
   const std::string path = dir.File("data");
   std::ofstream(path) << "keep me";
   return path;
 }
 
 TEST(SharedOpen, ConflictsWithinOneProcess) {
-  limn_test::TempFolder dir("limn-share");
+  limn::test::TempFolder dir("limn-share");
   const std::string path = make_file(dir);
   for (const auto& c : kCases) {
     SharedFile first = SharedFile::open(path.c_str(), c.first_mode, c.first_share);
@@ -71,12 +71,12 @@ TEST(SharedOpen, ConflictsWithinOneProcess) {
 }
 
 TEST(SharedOpen, ConflictsWithAnotherProcess) {
-  limn_test::TempFolder dir("limn-share");
+  limn::test::TempFolder dir("limn-share");
   const std::string path = make_file(dir);
   for (const auto& c : kCases) {
     SharedFile first = SharedFile::open(path.c_str(), c.first_mode, c.first_share);
     ASSERT_TRUE(first);
-    const auto opened = limn_test::in_child_with_deadline(
+    const auto opened = limn::test::in_child_with_deadline(
         [&] { return static_cast<bool>(SharedFile::open(path.c_str(), c.second_mode, c.second_share)); });
     ASSERT_TRUE(opened);
     EXPECT_EQ(*opened, c.second_opens) << c.first_mode << " then " << c.second_mode;
@@ -84,7 +84,7 @@ TEST(SharedOpen, ConflictsWithAnotherProcess) {
 }
 
 TEST(SharedOpen, ClaimsEndWithTheProcess) {
-  limn_test::TempFolder dir("limn-share");
+  limn::test::TempFolder dir("limn-share");
   const std::string path = make_file(dir);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -99,7 +99,7 @@ TEST(SharedOpen, ClaimsEndWithTheProcess) {
 }
 
 TEST(SharedOpen, RefusedWriteLeavesTheContent) {
-  limn_test::TempFolder dir("limn-share");
+  limn::test::TempFolder dir("limn-share");
   const std::string path = make_file(dir);
   SharedFile reader = SharedFile::open(path.c_str(), "rb", kDenyW);
   ASSERT_TRUE(reader);
@@ -112,7 +112,7 @@ TEST(SharedOpen, RefusedWriteLeavesTheContent) {
 }
 
 TEST(SharedOpen, BadModesFlagsAndSpecialFiles) {
-  limn_test::TempFolder dir("limn-share");
+  limn::test::TempFolder dir("limn-share");
   const std::string path = make_file(dir);
   for (const char* mode : {"", "x", "rq", "+r"}) {
     errno = 0;
@@ -125,7 +125,7 @@ TEST(SharedOpen, BadModesFlagsAndSpecialFiles) {
   EXPECT_FALSE(SharedFile::open(dir.File("").c_str(), "rb", kDenyNone));
   const std::string fifo = dir.File("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const auto refused = limn_test::in_child_with_deadline([&] {
+  const auto refused = limn::test::in_child_with_deadline([&] {
     errno = 0;
     const bool opened = static_cast<bool>(SharedFile::open(fifo.c_str(), "rb", kDenyNone));
     return !opened && errno == limn::not_regular_error;
@@ -138,13 +138,13 @@ TEST(SharedOpen, BadModesFlagsAndSpecialFiles) {
 // leave the file alone; nothing is created through a link; a link of the
 // file's own owner opens the file itself, with its claims.
 TEST(SharedOpen, AFinalLinkIsFollowedOnlyForItsTargetsOwner) {
-  if (!limn_test::TestAccounts::available()) GTEST_SKIP() << "needs root and useradd";
-  limn_test::TestAccounts accounts("so");
+  if (!limn::test::TestAccounts::available()) GTEST_SKIP() << "needs root and useradd";
+  limn::test::TestAccounts accounts("so");
   const struct passwd* pw = getpwnam(accounts.add_user("so").c_str());
   ASSERT_NE(pw, nullptr);
   const uid_t uid = pw->pw_uid;
   const gid_t gid = pw->pw_gid;
-  limn_test::TempFolder dir("limn-share");
+  limn::test::TempFolder dir("limn-share");
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
   const std::string path = make_file(dir);
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);

@@ -106,7 +106,7 @@ TEST(Probe, OtherArgumentCountsDoNothingAndABadDescriptorEndsWithOne) {
 }
 
 TEST(Probe, WithoutItsModuleItSaysWhy) {
-  const limn_test::TempFolder folder{"limn-probe"};
+  const limn::test::TempFolder folder{"limn-probe"};
   const std::string dir = folder.path().string();
   const std::string copy = dir + "/proxyfind32";
   ASSERT_EQ(run("cp " + kProbe + " " + copy).status, 0);

@@ -13,8 +13,8 @@
 
 namespace {
 
-using limn::proxy::PacCallbacks;
-using limn::proxy::run_pac_script;
+using limn::module::PacCallbacks;
+using limn::module::run_pac_script;
 
 // Wednesday 2026-07-15 14:30:45 UTC.
 std::int64_t fixed_clock() { return 1784125845; }
@@ -44,11 +44,11 @@ PacCallbacks fake_table() {
   table.is_resolvable = fake_resolvable;
   table.get_ip_address = fake_my_address;
   table.resolve_host_name = fake_resolve;
-  table.is_in_net = limn::proxy::is_in_net;
+  table.is_in_net = limn::module::is_in_net;
   table.is_resolvable_ex = fake_resolvable;
   table.get_ip_address_ex = fake_my_address;
   table.resolve_host_name_ex = fake_resolve;
-  table.is_in_net_ex = limn::proxy::is_in_net_prefix;
+  table.is_in_net_ex = limn::module::is_in_net_prefix;
   return table;
 }
 
@@ -168,19 +168,20 @@ TEST(PacCallbacks, IsInNetPrefixAsTheSystemSays) {
       {"10.1.2.3", "", false},
   };
   for (const PrefixCase& c : cases) {
-    EXPECT_EQ(limn::proxy::is_in_net_prefix(c.address, c.prefix), c.expected) << c.address << " " << c.prefix;
+    EXPECT_EQ(limn::module::is_in_net_prefix(c.address, c.prefix), c.expected)
+        << c.address << " " << c.prefix;
   }
-  EXPECT_FALSE(limn::proxy::is_in_net_prefix(nullptr, "10.0.0.0/8"));
-  EXPECT_FALSE(limn::proxy::is_in_net_prefix("10.1.2.3", nullptr));
+  EXPECT_FALSE(limn::module::is_in_net_prefix(nullptr, "10.0.0.0/8"));
+  EXPECT_FALSE(limn::module::is_in_net_prefix("10.1.2.3", nullptr));
 }
 
 TEST(PacCallbacks, IsInNetMasksTheAddress) {
-  EXPECT_TRUE(limn::proxy::is_in_net("192.168.5.20", "192.168.5.0", "255.255.255.0"));
-  EXPECT_FALSE(limn::proxy::is_in_net("192.168.6.20", "192.168.5.0", "255.255.255.0"));
+  EXPECT_TRUE(limn::module::is_in_net("192.168.5.20", "192.168.5.0", "255.255.255.0"));
+  EXPECT_FALSE(limn::module::is_in_net("192.168.6.20", "192.168.5.0", "255.255.255.0"));
   // net must be the masked value itself, as the system compares it.
-  EXPECT_FALSE(limn::proxy::is_in_net("192.168.5.20", "192.168.5.1", "255.255.255.0"));
-  EXPECT_FALSE(limn::proxy::is_in_net("bogus", "192.168.5.0", "255.255.255.0"));
-  EXPECT_FALSE(limn::proxy::is_in_net("192.168.5.20", "192.168.5.0", nullptr));
+  EXPECT_FALSE(limn::module::is_in_net("192.168.5.20", "192.168.5.1", "255.255.255.0"));
+  EXPECT_FALSE(limn::module::is_in_net("bogus", "192.168.5.0", "255.255.255.0"));
+  EXPECT_FALSE(limn::module::is_in_net("192.168.5.20", "192.168.5.0", nullptr));
 }
 
 TEST(PacCallbacks, LocalAddressIsTheHostNameResolved) {
@@ -189,7 +190,7 @@ TEST(PacCallbacks, LocalAddressIsTheHostNameResolved) {
   const bool resolves = limn::first_ipv4(name, expected) == limn::Lookup::kFound;
   char buffer[512] = "";
   unsigned size = sizeof buffer;
-  const int rc = limn::proxy::get_local_address(buffer, &size);
+  const int rc = limn::module::get_local_address(buffer, &size);
   if (resolves) {
     EXPECT_EQ(rc, 0);
     EXPECT_STREQ(buffer, expected.c_str());

@@ -23,13 +23,13 @@ struct Result {
 // Memory cases get time to spare, so that even a slow build reaches the
 // memory limit first.
 Result run(const std::string& script, std::chrono::milliseconds time = 1000ms) {
-  limn::proxy::PacLimits limits;
+  limn::module::PacLimits limits;
   limits.time = time;
   limits.memory = std::size_t{16} << 20;
-  auto outcome = limn_test::in_child_with_deadline(
+  auto outcome = limn::test::in_child_with_deadline(
       [&] {
-        auto o = limn::proxy::run_pac_script(script, "http://www.example.com/", "www.example.com",
-                                             limn::proxy::module_callbacks(), limits);
+        auto o = limn::module::run_pac_script(script, "http://www.example.com/", "www.example.com",
+                                              limn::module::module_callbacks(), limits);
         Result r;
         r.finished = true;
         r.ok = o.ok;

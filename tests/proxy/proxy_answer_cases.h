@@ -2,7 +2,7 @@
 // the unit test and the seed corpus of the fuzz target.
 #pragma once
 
-namespace proxy_cases {
+namespace limn::test {
 
 struct AnswerCase {
   const char* name;  // the seed's file name
@@ -32,4 +32,4 @@ inline constexpr AnswerCase kAnswerCases[] = {
     {"line_end", "PROXY p:1\r\n", 0, "p:1", ""},
 };
 
-}  // namespace proxy_cases
+}  // namespace limn::test

@@ -12,11 +12,11 @@
 namespace {
 
 TEST(ProxyAnswer, MakesAnswerAndMessage) {
-  for (const auto& c : proxy_cases::kAnswerCases) {
-    char answer[limn::proxy::kAnswerSize];
+  for (const auto& c : limn::test::kAnswerCases) {
+    char answer[limn::link::kAnswerSize];
     std::memset(answer, 'x', sizeof answer);
     str_cpy(err_msg, "", MAX_STRLEN);
-    EXPECT_EQ(limn::proxy::parse_proxy_answer(answer, c.result), c.status) << c.name;
+    EXPECT_EQ(limn::link::parse_proxy_answer(answer, c.result), c.status) << c.name;
     EXPECT_STREQ(answer, c.answer) << c.name;
     EXPECT_STREQ(err_msg, c.message) << c.name;
   }
@@ -25,12 +25,12 @@ TEST(ProxyAnswer, MakesAnswerAndMessage) {
 TEST(ProxyAnswer, AHostLongerThanTheAnswerIsRefusedWithinTheBuffer) {
   // A guard after the buffer shows that nothing is written past it.
   struct {
-    char answer[limn::proxy::kAnswerSize];
+    char answer[limn::link::kAnswerSize];
     char guard[16];
   } out;
   std::memset(out.guard, 'G', sizeof out.guard);
   const std::string result = "PROXY " + std::string(2000, 'h') + ":80";
-  EXPECT_EQ(limn::proxy::parse_proxy_answer(out.answer, result.c_str()), -1);
+  EXPECT_EQ(limn::link::parse_proxy_answer(out.answer, result.c_str()), -1);
   EXPECT_STREQ(out.answer, "");
   EXPECT_EQ(std::string(out.guard, sizeof out.guard), std::string(sizeof out.guard, 'G'));
   EXPECT_EQ(std::string(err_msg).substr(0, 30), "Unknown proxy response: PROXY ");

@@ -6,11 +6,11 @@
 
 namespace {
 
-using limn::proxy::dns_domain;
-using limn::proxy::find_pac_url;
-using limn::proxy::host_domains;
-using limn::proxy::SuffixList;
-using limn::proxy::wpad_names;
+using limn::module::dns_domain;
+using limn::module::find_pac_url;
+using limn::module::host_domains;
+using limn::module::SuffixList;
+using limn::module::wpad_names;
 using Names = std::vector<std::string>;
 
 // The names asked for each domain, walking up the labels down to the

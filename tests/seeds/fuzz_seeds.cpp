@@ -13,7 +13,7 @@
 #include "seed_corpora.h"
 
 namespace fs = std::filesystem;
-using namespace fuzz_seeds;
+using namespace limn::test;
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include "idc_writer.h"
 #include "seed_corpora.h"
 
-namespace fuzz_seeds {
+namespace limn::test {
 
 std::vector<Corpus> IdcCorpora() {
-  using namespace idc_test;
+  using namespace limn::test;
   Device d;
   d.version_major = 3;
   d.version_minor = 9;
@@ -45,4 +45,4 @@ std::vector<Corpus> IdcCorpora() {
            }}};
 }
 
-}  // namespace fuzz_seeds
+}  // namespace limn::test

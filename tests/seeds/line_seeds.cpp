@@ -4,7 +4,7 @@
 
 #include "seed_corpora.h"
 
-namespace fuzz_seeds {
+namespace limn::test {
 
 namespace {
 
@@ -92,4 +92,4 @@ Corpus RequestLines() {
 
 std::vector<Corpus> LineCorpora() { return {RecordReader(), RequestLines()}; }
 
-}  // namespace fuzz_seeds
+}  // namespace limn::test

@@ -7,19 +7,19 @@
 #include "../proxy/proxy_answer_cases.h"
 #include "seed_corpora.h"
 
-namespace fuzz_seeds {
+namespace limn::test {
 
 std::vector<Corpus> ProxyCorpora() {
   Corpus answers{"links/probe/fuzz", "answer", {}};
-  for (const auto& c : proxy_cases::kAnswerCases) answers.seeds.push_back({c.name, TextBytes(c.result)});
+  for (const auto& c : test::kAnswerCases) answers.seeds.push_back({c.name, TextBytes(c.result)});
   answers.seeds.push_back({"long_host", TextBytes("PROXY " + std::string(600, 'h') + ":3128")});
 
   Corpus leases{"fuzz/proxy", "lease", {}};
-  for (const auto& c : lease_cases::kDhclientCases) {
-    leases.seeds.push_back({std::string("dhclient_") + c.name, TextBytes(lease_cases::dhclient_text(c))});
+  for (const auto& c : test::kDhclientCases) {
+    leases.seeds.push_back({std::string("dhclient_") + c.name, TextBytes(test::dhclient_text(c))});
   }
-  for (const auto& c : lease_cases::kNetworkdCases) {
-    leases.seeds.push_back({std::string("networkd_") + c.name, TextBytes(lease_cases::networkd_text(c))});
+  for (const auto& c : test::kNetworkdCases) {
+    leases.seeds.push_back({std::string("networkd_") + c.name, TextBytes(test::networkd_text(c))});
   }
   leases.seeds.push_back(
       {"dhclient_several",
@@ -38,4 +38,4 @@ std::vector<Corpus> ProxyCorpora() {
   return {answers, leases};
 }
 
-}  // namespace fuzz_seeds
+}  // namespace limn::test

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fuzz_seeds {
+namespace limn::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -35,4 +35,4 @@ std::vector<Corpus> WslCorpora();
 std::vector<Corpus> WslTextCorpora();
 std::vector<Corpus> WslImportCorpora();
 
-}  // namespace fuzz_seeds
+}  // namespace limn::test

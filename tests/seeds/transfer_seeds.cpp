@@ -5,7 +5,7 @@
 
 #include "seed_corpora.h"
 
-namespace fuzz_seeds {
+namespace limn::test {
 
 namespace {
 
@@ -62,4 +62,4 @@ Corpus ReplyLines() {
 
 std::vector<Corpus> TransferCorpora() { return {CommandLines(), ReplyLines()}; }
 
-}  // namespace fuzz_seeds
+}  // namespace limn::test

@@ -3,16 +3,16 @@
 #include "seed_corpora.h"
 #include "wsl_writer.h"
 
-namespace fuzz_seeds {
+namespace limn::test {
 
 namespace {
 
-using namespace wsl::testing;
+using namespace limn::test;
 
 std::vector<Bytes> EveryNote() {
-  const wsl::SystemTime start{2013, 1, 2, 1, 0, 0, 0, 0};
-  const wsl::SystemTime stop{2013, 2, 5, 1, 12, 30, 0, 0};
-  const wsl::SystemTime epoch{1970, 1, 4, 1, 0, 0, 0, 0};
+  const decode::SystemTime start{2013, 1, 2, 1, 0, 0, 0, 0};
+  const decode::SystemTime stop{2013, 2, 5, 1, 12, 30, 0, 0};
+  const decode::SystemTime epoch{1970, 1, 4, 1, 0, 0, 0, 0};
   return {
       NoteBytes(kLogStart, 1, TimePayload({1372950000, 0})),
       NoteBytes(kLogStart, 2, TimePayload({1372950000, 100})),
@@ -124,7 +124,7 @@ Corpus Configurations() {
       MetaTagBytes(u"double", 7, 8, BeWriter().Double(10.0).bytes()),
       IntegerTagBytes(u"flag", 8, 1),
       TextTagBytes(u"SiteName", u"North Pond"),
-      TimeTagBytes(u"CreateDateTime", wsl::LogTime{kLogStart.seconds, 0x8000}),
+      TimeTagBytes(u"CreateDateTime", decode::LogTime{kLogStart.seconds, 0x8000}),
       IntegerTagBytes(u"v11", 11, 7),
       IntegerTagBytes(u"v12", 12, 8),
       MetaTagBytes(u"GUID", 13, 16, Bytes(16, 0xAB)),
@@ -161,4 +161,4 @@ std::vector<Corpus> WslCorpora() {
   return {LogFileSources(configuration, notes, data), DataSections(data), Notes(notes), Configurations()};
 }
 
-}  // namespace fuzz_seeds
+}  // namespace limn::test

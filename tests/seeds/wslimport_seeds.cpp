@@ -7,23 +7,23 @@
 #include "agent_fixture.h"
 #include "seed_corpora.h"
 
-namespace fuzz_seeds {
+namespace limn::test {
 
 namespace {
 
 // Notes are left out: their comment lines carry local times, and a seed
 // must not depend on the zone it was made in.
-std::string reply_of(agent_test::LogCase log_case) {
+std::string reply_of(test::LogCase log_case) {
   log_case.notes.clear();
   std::string text;
-  for (const std::string& line : agent_test::ReplyLines(log_case)) text += line + "\n";
+  for (const std::string& line : test::ReplyLines(log_case)) text += line + "\n";
   return text + "DATA 0000000003 LIMN_MEMORY_00001234\nEND \n";
 }
 
 }  // namespace
 
 std::vector<Corpus> WslImportCorpora() {
-  using namespace agent_test;
+  using namespace limn::test;
   LogCase full{Schedules()[0]};
   LogCase averaged{Schedules()[3]};
   LogCase eight{Schedules()[1]};
@@ -45,4 +45,4 @@ std::vector<Corpus> WslImportCorpora() {
            }}};
 }
 
-}  // namespace fuzz_seeds
+}  // namespace limn::test

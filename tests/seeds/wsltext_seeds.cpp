@@ -3,11 +3,11 @@
 #include "seed_corpora.h"
 #include "wsl_writer.h"
 
-namespace fuzz_seeds {
+namespace limn::test {
 
 namespace {
 
-namespace w = wsl::testing;
+namespace w = limn::test;
 
 Corpus StringOverrides() {
   return {"fuzz/wsltext",
@@ -102,7 +102,7 @@ Bytes KindInput(std::uint8_t kind, const Bytes& payload, std::uint8_t bits = 0) 
 }
 
 Corpus RenderNotes() {
-  const wsl::LogTime adjusted{1372941296, 0x8000};  // 2013-07-04 12:34:56.5 UTC
+  const decode::LogTime adjusted{1372941296, 0x8000};  // 2013-07-04 12:34:56.5 UTC
   const Bytes value = w::SerialValuePayload(123, 0.65f);
   Corpus corpus{"fuzz/wsltext",
                 "render_note",
@@ -144,4 +144,4 @@ Corpus RenderNotes() {
 
 std::vector<Corpus> WslTextCorpora() { return {StringOverrides(), Registries(), RenderNotes()}; }
 
-}  // namespace fuzz_seeds
+}  // namespace limn::test

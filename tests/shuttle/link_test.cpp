@@ -24,8 +24,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace limn::shuttle;
-namespace transfer = limn::transfer;
+using namespace limn::module;
+namespace transfer = limn::link;
 
 std::string block_name() { return limn::shared_block_name(limn::current_process_id()); }
 
@@ -67,7 +67,7 @@ class AgentLink : public ::testing::Test {
     return curl_request(opcode, line.c_str(), err_msg, &progress_);
   }
 
-  limn_test::TempFolder folder_{"limn-shuttle"};
+  limn::test::TempFolder folder_{"limn-shuttle"};
   std::string agent_ = folder_.File("shuttle64");
   fs::path old_dir_;
   int progress_ = -1;

@@ -10,8 +10,8 @@
 
 namespace {
 
-using namespace limn::shuttle;
-namespace transfer = limn::transfer;
+using namespace limn::module;
+namespace transfer = limn::link;
 
 struct Counts {
   int inputs;

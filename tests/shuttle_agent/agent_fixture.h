@@ -31,9 +31,9 @@
 #include "temp_folder.h"
 #include "transfer_vocab.h"
 
-namespace agent_test {
+namespace limn::test {
 
-using namespace limn::transfer;
+using namespace limn::link;
 namespace fs = std::filesystem;
 
 // Generous: transfers on a loaded two-core machine under a sanitizer.
@@ -56,8 +56,8 @@ inline std::string pattern(std::size_t n, unsigned seed = 7) {
 }
 
 // The shared watchdog with the agent tests' longer deadline.
-struct Watchdog : limn_test::Watchdog {
-  explicit Watchdog(pid_t pid) : limn_test::Watchdog(pid, kDeadline) {}
+struct AgentWatchdog : test::Watchdog {
+  explicit AgentWatchdog(pid_t pid) : test::Watchdog(pid, kDeadline) {}
 };
 
 // Polls `done` until it holds or the deadline passes.
@@ -84,7 +84,7 @@ class Agent {
     table->slot[5].file[0] = 'x';
     if (!link.open({LIMN_SHUTTLE64, {"0", "1"}, "parent"}).ok())
       throw std::runtime_error("cannot start shuttle64");
-    dog = std::make_unique<Watchdog>(link.pid());
+    dog = std::make_unique<AgentWatchdog>(link.pid());
   }
   ~Agent() {
     dog.reset();
@@ -148,13 +148,13 @@ class Agent {
 
   std::string Log() const { return read_bytes(folder.path() / "config" / "Limnotrace" / "limnotrace.log"); }
 
-  limn_test::TempFolder folder{"limn-shuttle"};
+  test::TempFolder folder{"limn-shuttle"};
   // The agent's log lands in the folder (its environment is this one's).
   limn::test::ScopedEnv config_env{"XDG_CONFIG_HOME", folder.File("config")};
   limn::SharedBlock block;
   request_table* table = nullptr;
   limn::ChildLink link;
-  std::unique_ptr<Watchdog> dog;
+  std::unique_ptr<AgentWatchdog> dog;
 };
 
-}  // namespace agent_test
+}  // namespace limn::test

@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace agent_test;
+using namespace limn::test;
 
 // 2001-09-09 01:46:40 UTC: a time no test file gets by itself.
 constexpr std::int64_t kSourceTime = 1000000000;
@@ -79,7 +79,7 @@ std::string status_reply(int status, int progress, const std::string& message = 
 TEST(Shuttle64, WrongArgumentsGiveTheUsageAndExitCode2) {
   limn::ChildLink link;
   ASSERT_TRUE(link.open({LIMN_SHUTTLE64, {"0", "1", "2"}, "parent"}).ok());
-  Watchdog dog(link.pid());
+  AgentWatchdog dog(link.pid());
   std::string line;
   ASSERT_EQ(link.read_line(line, kReplyCapacity), limn::LineRead::kLine);
   EXPECT_EQ(line, std::string("Usage: ") + LIMN_SHUTTLE64 + " <std input> <std output>! ");
@@ -91,7 +91,7 @@ TEST(Shuttle64, WrongArgumentsGiveTheUsageAndExitCode2) {
 TEST(Shuttle64, WithoutArgumentsItShowsItsBanner) {
   limn::ChildLink link;
   ASSERT_TRUE(link.open({LIMN_SHUTTLE64, {}, "parent"}).ok());
-  Watchdog dog(link.pid());
+  AgentWatchdog dog(link.pid());
   std::string text, line;
   while (link.read_line(line, kReplyCapacity) == limn::LineRead::kLine) text += line + "\n";
   EXPECT_EQ(text, "\n\t\t Limnotrace file up- and download program.\n\n>>  \n");
@@ -498,7 +498,7 @@ TEST(Shuttle64, ClearOfAStuckDownloadStopsItWhenItMovesAgain) {
 // An agent whose parent is gone leaves after the line it is serving, even
 // though its input stays open (here held by a process the parent left).
 TEST(Shuttle64, LeavesWhenItsParentIsGone) {
-  limn_test::TempFolder folder{"limn-shuttle"};
+  limn::test::TempFolder folder{"limn-shuttle"};
   fs::create_directories(folder.path() / "config");
   const limn::test::ScopedEnv config_env{"XDG_CONFIG_HOME", folder.File("config")};
   const std::string outcome = folder.File("outcome");

@@ -20,8 +20,9 @@
 
 namespace {
 
-using namespace limn::transfer;
-using transfer_test::FakeStarter;
+using namespace limn::link;
+using namespace limn::agent;
+using limn::test::FakeStarter;
 
 constexpr std::uint32_t kProcessId = 4242;
 
@@ -60,7 +61,7 @@ class Agent {
     starter.end_thread(Slot(i), i, status, progress, code);
   }
 
-  limn_test::TempFolder folder{"limn-transfer"};
+  limn::test::TempFolder folder{"limn-transfer"};
   std::unique_ptr<request_table> table = std::make_unique<request_table>();
   FakeStarter starter;
   std::string log_path;

@@ -15,9 +15,10 @@
 #include "transfer_starter.h"
 #include "transfer_vocab.h"
 
-namespace transfer_test {
+namespace limn::test {
 
-using namespace limn::transfer;
+using namespace limn::link;
+using namespace limn::agent;
 
 class FakeStarter : public TransferStarter {
  public:
@@ -93,4 +94,4 @@ class FakeStarter : public TransferStarter {
   std::array<transfer_request*, kSlots> slots_{};
 };
 
-}  // namespace transfer_test
+}  // namespace limn::test

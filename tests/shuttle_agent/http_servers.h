@@ -27,7 +27,7 @@
 #include "program.h"
 #include "temp_folder.h"
 
-namespace agent_test {
+namespace limn::test {
 
 // A port nothing listens on right now.
 inline int free_port() {
@@ -114,7 +114,7 @@ class Nginx {
   std::string error_log() const { return limn::test::read_bytes(dir_.path() / "error.log"); }
 
  private:
-  limn_test::TempFolder dir_{"limn-nginx"};
+  test::TempFolder dir_{"limn-nginx"};
   int port_ = 0;
   std::unique_ptr<limn::test::Program> program_;
 };
@@ -210,4 +210,4 @@ class ScriptedServer {
   std::vector<std::thread> connections_;
 };
 
-}  // namespace agent_test
+}  // namespace limn::test

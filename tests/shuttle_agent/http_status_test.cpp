@@ -9,7 +9,7 @@
 
 namespace {
 
-using limn::transfer::http_status_text;
+using limn::agent::http_status_text;
 
 struct Row {
   long code;

@@ -19,7 +19,8 @@
 
 namespace {
 
-using namespace limn::transfer;
+using namespace limn::link;
+using namespace limn::agent;
 namespace fs = std::filesystem;
 
 class Prepare : public ::testing::Test {
@@ -48,7 +49,7 @@ class Prepare : public ::testing::Test {
   std::string Log() const { return limn::test::read_bytes(log_path); }
   void Touch(const std::string& leaf) { std::ofstream(folder.path() / "home" / ".ssh" / leaf) << "x\n"; }
 
-  limn_test::TempFolder folder{"limn-prepare"};
+  limn::test::TempFolder folder{"limn-prepare"};
   limn::test::ScopedEnv home{"HOME", folder.File("home")};
   std::string log_path = folder.File("limnotrace.log");
   std::unique_ptr<transfer_request> request = std::make_unique<transfer_request>();

@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace limn::transfer;
+using namespace limn::agent;
 
 TEST(TransferUrl, OneSlashWhetherOrNotTheFolderHasOne) {
   EXPECT_EQ(plain_url("ftp", "host.example", 0, "data/", "f.csv"), "ftp://host.example/data/f.csv");

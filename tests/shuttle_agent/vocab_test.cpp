@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace limn::transfer;
+using namespace limn::link;
 
 struct Lookup {
   int (*function)(const char*);

@@ -16,7 +16,7 @@
 #include <thread>
 #include <type_traits>
 
-namespace limn_test {
+namespace limn::test {
 
 inline constexpr int kDeadlineMs = 10000;
 
@@ -82,4 +82,4 @@ class Watchdog {
   std::thread thread_;
 };
 
-}  // namespace limn_test
+}  // namespace limn::test

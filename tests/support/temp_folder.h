@@ -10,7 +10,7 @@
 
 #include <stdlib.h>
 
-namespace limn_test {
+namespace limn::test {
 
 class TempFolder {
  public:
@@ -46,4 +46,4 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-}  // namespace limn_test
+}  // namespace limn::test

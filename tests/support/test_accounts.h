@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace limn_test {
+namespace limn::test {
 
 class TestAccounts {
  public:
@@ -69,4 +69,4 @@ class TestAccounts {
   std::vector<std::string> groups_;
 };
 
-}  // namespace limn_test
+}  // namespace limn::test

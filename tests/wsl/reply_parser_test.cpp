@@ -12,9 +12,9 @@
 
 namespace {
 
-using namespace agent_test;
-using wslimport::parse_reply_line;
-using wslimport::Reply;
+using namespace limn::test;
+using limn::module::parse_reply_line;
+using limn::module::Reply;
 
 TEST(ReplyParser, ReplyOfALogRebuildsDeviceAndUnits) {
   const LogCase log_case{Schedules()[3]};  // linearavg: every schedule field set
@@ -22,7 +22,7 @@ TEST(ReplyParser, ReplyOfALogRebuildsDeviceAndUnits) {
   for (const std::string& line : ReplyLines(log_case))
     ASSERT_EQ(parse_reply_line(line.c_str(), reply), 0) << line;
   ASSERT_EQ(parse_reply_line("DATA 0000000003 LIMN_MEMORY_0000ABCD", reply), 0);
-  EXPECT_EQ(parse_reply_line("END ", reply), wslimport::kEndOfReply);
+  EXPECT_EQ(parse_reply_line("END ", reply), limn::module::kEndOfReply);
 
   const wsl_device& d = reply.device;
   EXPECT_STREQ(d.device_id, log_case.model);
@@ -43,7 +43,7 @@ TEST(ReplyParser, ReplyOfALogRebuildsDeviceAndUnits) {
   EXPECT_EQ(d.sample_interval, 2);
   std::string comment;
   for (const std::string& l : CommentLines(log_case)) comment += l + "\n";
-  EXPECT_EQ(d.comment, comment.substr(0, wslimport::kModuleCommentLen));
+  EXPECT_EQ(d.comment, comment.substr(0, limn::module::kModuleCommentLen));
 
   ASSERT_EQ(reply.units.size(), 4u);
   EXPECT_EQ(reply.units[0].channel, 1);
@@ -73,7 +73,7 @@ TEST(ReplyParser, WordsInAnyCaseAndSmallValues) {
   EXPECT_EQ(reply.units[8].channel, 9);
   EXPECT_EQ(parse_reply_line("DEVICE_INFO 06", reply), 0);  // an empty text
   EXPECT_STREQ(reply.device.device_name, "");
-  EXPECT_EQ(parse_reply_line("end", reply), wslimport::kEndOfReply);
+  EXPECT_EQ(parse_reply_line("end", reply), limn::module::kEndOfReply);
 }
 
 TEST(ReplyParser, TextsAreCutToTheirFields) {
@@ -82,7 +82,7 @@ TEST(ReplyParser, TextsAreCutToTheirFields) {
   ASSERT_EQ(parse_reply_line(("DEVICE_INFO 00 " + long_text).c_str(), reply), 0);
   EXPECT_EQ(std::strlen(reply.device.device_id), static_cast<std::size_t>(kDeviceIdLen));
   for (int i = 0; i < 20; ++i) ASSERT_EQ(parse_reply_line(("DEVICE_INFO 17 " + long_text).c_str(), reply), 0);
-  EXPECT_EQ(std::strlen(reply.device.comment), static_cast<std::size_t>(wslimport::kModuleCommentLen));
+  EXPECT_EQ(std::strlen(reply.device.comment), static_cast<std::size_t>(limn::module::kModuleCommentLen));
 }
 
 struct BadLine {

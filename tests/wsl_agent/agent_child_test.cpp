@@ -29,7 +29,7 @@
 
 namespace {
 
-using namespace agent_test;
+using namespace limn::test;
 namespace fs = std::filesystem;
 
 constexpr auto kLeave = std::chrono::seconds(30);
@@ -43,7 +43,7 @@ class AgentChild : public ::testing::Test {
     const limn::LinkResult started = link_.open({LIMN_WSLAGENT, {"0", "1"}, "limn_pid"});
     ASSERT_TRUE(started.ok()) << static_cast<int>(started.step) << " " << started.error;
     // An agent that hangs is killed, so every read below ends.
-    dog_ = std::make_unique<limn_test::Watchdog>(link_.pid(), std::chrono::milliseconds(60000));
+    dog_ = std::make_unique<limn::test::Watchdog>(link_.pid(), std::chrono::milliseconds(60000));
     for (const std::string& l : lines) ASSERT_EQ(link_.send_line(l), 0);
   }
 
@@ -86,14 +86,14 @@ class AgentChild : public ::testing::Test {
     return path;
   }
 
-  limn_test::TempFolder dir_;
+  limn::test::TempFolder dir_;
   // The agent inherits this environment (and gets limn_pid from the link).
   limn::test::ScopedEnv tz_{"TZ", kZone};
   limn::test::ScopedEnv locale_{"LC_ALL", "C"};
   limn::test::ScopedEnv config_{"XDG_CONFIG_HOME", (dir_.path() / "config").string()};
   limn::test::ScopedEnv registry_{"LIMN_REGISTRY_FILE", std::nullopt};
   limn::ChildLink link_;
-  std::unique_ptr<limn_test::Watchdog> dog_;
+  std::unique_ptr<limn::test::Watchdog> dog_;
 };
 
 class AgentChildLayout : public AgentChild, public ::testing::WithParamInterface<Layout> {};

@@ -35,9 +35,9 @@
 
 namespace {
 
-using namespace agent_test;
+using namespace limn::test;
 using limn::SharedBlock;
-using wsl::testing::TempFolder;
+using limn::test::TempFolder;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -380,7 +380,7 @@ TEST_F(AgentEnd, StaleBlockUnderItsNameIsReplaced) {
 // Lines one after another, as a peer's request lines arrive: each verdict
 // consumes exactly its line, so a refused line never leaks into the next.
 TEST(RequestLine, EachLineWholeOrRefused) {
-  using wslagent::LineRead;
+  using limn::agent::LineRead;
   const std::string text = std::string("abc\r\n") + "\n" + "\r\n" + "a\rb\n" + std::string(9, 'x') + "\n" +
                            std::string(8, 'y') + "\r\n" + std::string(8, 'z') + "\r\r\n" + "n" + '\0' +
                            "ul\n" + "last\r";
@@ -399,7 +399,7 @@ TEST(RequestLine, EachLineWholeOrRefused) {
   ASSERT_NE(input, nullptr);
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     std::string line = "previous";
-    EXPECT_EQ(wslagent::read_request_line(input.get(), line, 8), expected[i].verdict) << "line " << i;
+    EXPECT_EQ(limn::agent::read_request_line(input.get(), line, 8), expected[i].verdict) << "line " << i;
     EXPECT_EQ(line, expected[i].line) << "line " << i;
   }
 }

@@ -17,11 +17,11 @@
 
 #include "wsl_writer.h"
 
-namespace agent_test {
+namespace limn::test {
 
-using wsl::LogTime;
-using wsl::SystemTime;
-namespace w = wsl::testing;
+using decode::LogTime;
+using decode::SystemTime;
+namespace w = limn::test;
 
 // One hour east of UTC, European summer time.
 inline constexpr const char* kZone = "CET-1CEST,M3.5.0,M10.5.0/3";
@@ -389,4 +389,4 @@ inline std::vector<std::string> AgentEnvironment(const std::string& dir) {
           "PATH=/usr/bin:/bin"};
 }
 
-}  // namespace agent_test
+}  // namespace limn::test

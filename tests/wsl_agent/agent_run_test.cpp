@@ -26,10 +26,10 @@
 
 namespace {
 
-using namespace agent_test;
+using namespace limn::test;
 namespace fs = std::filesystem;
 
-using TempDir = limn_test::TempFolder;
+using TempDir = limn::test::TempFolder;
 
 struct AgentRun {
   int exit_code = -1;

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace wslagent;
+using namespace limn::agent;
 
 struct IdText {
   unsigned id;

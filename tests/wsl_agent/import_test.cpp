@@ -22,14 +22,14 @@
 
 namespace {
 
-using namespace agent_test;
+using namespace limn::test;
 namespace fs = std::filesystem;
 
 class Import : public ::testing::Test {
  protected:
   void SetUp() override {
     std::setlocale(LC_TIME, "C");
-    wslagent::agent_log_path[0] = '\0';
+    limn::agent::agent_log_path[0] = '\0';
     err_msg[0] = '\0';
   }
   std::string Write(const LogCase& described, Layout layout) {
@@ -37,7 +37,7 @@ class Import : public ::testing::Test {
     WriteLog(described, layout, path);
     return path;
   }
-  limn_test::TempFolder folder_{"wslagent-import"};
+  limn::test::TempFolder folder_{"wslagent-import"};
   fs::path dir_ = folder_.path();
   limn::test::ScopedEnv tz_{"TZ", kZone};
   // No display settings file: the defaults hold.
@@ -54,8 +54,8 @@ TEST_F(Import, MatrixColumnByColumn) {
   for (Layout layout : {Layout::kBinary, Layout::kText}) {
     LogCase described;
     described.schedule = Schedules()[0];
-    wslagent::ImportResult result;
-    ASSERT_EQ(wslagent::import_log_file(Write(described, layout).c_str(), result), 0) << err_msg;
+    limn::agent::ImportResult result;
+    ASSERT_EQ(limn::agent::import_log_file(Write(described, layout).c_str(), result), 0) << err_msg;
     ASSERT_EQ(result.size, 4u * 3u * 8u);
     const std::string thread = fs::read_symlink("/proc/thread-self").filename().string();
     EXPECT_EQ(result.block_name, "LIMN_MEMORY_" + Num("%08llX", std::stoull(thread)));
@@ -77,7 +77,7 @@ TEST_F(Import, MatrixColumnByColumn) {
     EXPECT_DOUBLE_EQ(matrix[1], 735416.0 + (37815.0 + 3600.0) / 86400);
 
     const std::string name = result.block_name;
-    result = wslagent::ImportResult{};
+    result = limn::agent::ImportResult{};
     EXPECT_FALSE(block_exists(name));
   }
 }
@@ -87,8 +87,8 @@ TEST_F(Import, TimeColumnInStandardTimeAllYear) {
   described.schedule = Schedules()[0];
   described.records = {{LogTime{1262304000, 0}, 1262304000, {1, 2, 3}},   // 2010-01-01 00:00 UTC
                        {LogTime{1277942400, 0}, 1277942400, {4, 5, 6}}};  // 2010-07-01 00:00 UTC
-  wslagent::ImportResult result;
-  ASSERT_EQ(wslagent::import_log_file(Write(described, Layout::kText).c_str(), result), 0) << err_msg;
+  limn::agent::ImportResult result;
+  ASSERT_EQ(limn::agent::import_log_file(Write(described, Layout::kText).c_str(), result), 0) << err_msg;
   limn::SharedBlock reader;
   ASSERT_EQ(limn::SharedBlock::open(result.block_name, false, reader), 0);
   const auto* matrix = static_cast<const double*>(reader.data());
@@ -106,14 +106,14 @@ TEST_F(Import, ZoneChangeTakesEffectAtTheNextImport) {
   const std::string path = Write(described, Layout::kText);
   const double utc_date = 734139.0;
   const auto imported_date = [&path](double& date) {
-    wslagent::ImportResult result;
-    ASSERT_EQ(wslagent::import_log_file(path.c_str(), result), 0) << err_msg;
+    limn::agent::ImportResult result;
+    ASSERT_EQ(limn::agent::import_log_file(path.c_str(), result), 0) << err_msg;
     limn::SharedBlock reader;
     ASSERT_EQ(limn::SharedBlock::open(result.block_name, false, reader), 0);
     date = static_cast<const double*>(reader.data())[0];
   };
 
-  wslagent::RecordExport log;
+  limn::agent::RecordExport log;
   ASSERT_EQ(log.load_log_file(path.c_str()), 0) << err_msg;
   setenv("TZ", "EST5EDT", 1);  // five hours west; nobody calls tzset() here
   double matrix[4];
@@ -138,8 +138,8 @@ TEST_F(Import, ZoneChangeTakesEffectAtTheNextImport) {
 TEST_F(Import, DeviceRecordAndUnits) {
   LogCase described;
   described.schedule = Schedules()[3];  // linear average 10 / 2 / 60
-  wslagent::ImportResult result;
-  ASSERT_EQ(wslagent::import_log_file(Write(described, Layout::kBinary).c_str(), result), 0) << err_msg;
+  limn::agent::ImportResult result;
+  ASSERT_EQ(limn::agent::import_log_file(Write(described, Layout::kBinary).c_str(), result), 0) << err_msg;
   const wsl_device& d = *result.device;
   EXPECT_STREQ(d.device_id, "Level TROLL 700");
   EXPECT_EQ(d.serial_no, 2147483650u);
@@ -174,8 +174,8 @@ TEST_F(Import, LogWithoutNotesHasAnEmptyComment) {
   described.schedule = Schedules()[0];
   described.notes.clear();
   for (Layout layout : {Layout::kBinary, Layout::kText}) {
-    wslagent::ImportResult result;
-    ASSERT_EQ(wslagent::import_log_file(Write(described, layout).c_str(), result), 0) << err_msg;
+    limn::agent::ImportResult result;
+    ASSERT_EQ(limn::agent::import_log_file(Write(described, layout).c_str(), result), 0) << err_msg;
     EXPECT_STREQ(result.device->comment, "");
     EXPECT_EQ(result.units.size(), 4u);
   }
@@ -191,8 +191,8 @@ TEST_F(Import, CommentCutAtItsCapacity) {
     described.notes.push_back(
         {w::ClassNoteBytes(LogTime{kJan2013 + 60u * i, 0}, 0, w::TextPayload(text)), "", 0});
   }
-  wslagent::ImportResult result;
-  ASSERT_EQ(wslagent::import_log_file(Write(described, Layout::kBinary).c_str(), result), 0) << err_msg;
+  limn::agent::ImportResult result;
+  ASSERT_EQ(limn::agent::import_log_file(Write(described, Layout::kBinary).c_str(), result), 0) << err_msg;
   const std::string comment = result.device->comment;
   ASSERT_EQ(comment.size(), 4095u);
   const std::string line = "01/01/13 01:00  User Note: \"" + std::string(120, 'x') + "\"\n";
@@ -203,7 +203,7 @@ TEST_F(Import, CommentCutAtItsCapacity) {
   char* text_out = nullptr;
   std::size_t size = 0;
   FILE* out = open_memstream(&text_out, &size);
-  ASSERT_EQ(wslagent::write_reply(out, result), 0);
+  ASSERT_EQ(limn::agent::write_reply(out, result), 0);
   std::fclose(out);
   const std::string reply(text_out, size);
   std::free(text_out);
@@ -214,17 +214,17 @@ TEST_F(Import, CommentCutAtItsCapacity) {
 
 TEST_F(Import, FailureKeepsItsMessageWhenTheLogCannotBeWritten) {
   // The log path points into a folder that does not exist.
-  std::strcpy(wslagent::agent_log_path, "/nonexistent/limnotrace.log");
-  wslagent::ImportResult result;
+  std::strcpy(limn::agent::agent_log_path, "/nonexistent/limnotrace.log");
+  limn::agent::ImportResult result;
   const std::string path = (dir_ / "absent.wsl").string();
-  EXPECT_EQ(wslagent::import_log_file(path.c_str(), result), -1);
+  EXPECT_EQ(limn::agent::import_log_file(path.c_str(), result), -1);
   EXPECT_EQ(std::string(err_msg), "File '" + path + "' not found.");
 }
 
 TEST_F(Import, DataBlockMustMatchTheLog) {
   LogCase described;
   described.schedule = Schedules()[0];
-  wslagent::RecordExport log;
+  limn::agent::RecordExport log;
   ASSERT_EQ(log.load_log_file(Write(described, Layout::kBinary).c_str()), 0) << err_msg;
   ASSERT_EQ(log.data_block_size(), 96u);
   double small[4];
@@ -238,7 +238,7 @@ TEST_F(Import, DataBlockMustMatchTheLog) {
 TEST_F(Import, LoadFailureCarriesTheStatus) {
   const std::string path = (dir_ / "short.wsl").string();
   w::WriteFile(path, std::string("InSitu"));
-  wslagent::RecordExport log;
+  limn::agent::RecordExport log;
   EXPECT_EQ(log.load_log_file(path.c_str()), -1);
   int status = 0;
   ASSERT_EQ(std::sscanf(err_msg, "Error %d: unable to load log file.", &status), 1) << err_msg;

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace wslagent;
+using namespace limn::agent;
 
 // A zone one hour east of UTC with European summer time.
 constexpr const char* kZone = "CET-1CEST,M3.5.0,M10.5.0/3";
@@ -232,13 +232,13 @@ INSTANTIATE_TEST_SUITE_P(Export, TimeFormat,
                                            FormatCase{"%H:%M", "%H:%M"}, FormatCase{"%%S", "%%S"}));
 
 // A UTC time; the day of the week is not read by the conversion.
-constexpr wsl::SystemTime Utc(std::uint16_t year, std::uint16_t month, std::uint16_t day, std::uint16_t hour,
-                              std::uint16_t minute, std::uint16_t second) {
-  return wsl::SystemTime{year, month, 0, day, hour, minute, second, 0};
+constexpr limn::decode::SystemTime Utc(std::uint16_t year, std::uint16_t month, std::uint16_t day,
+                                       std::uint16_t hour, std::uint16_t minute, std::uint16_t second) {
+  return limn::decode::SystemTime{year, month, 0, day, hour, minute, second, 0};
 }
 
 struct NoteCase {
-  wsl::SystemTime utc;
+  limn::decode::SystemTime utc;
   const char* text;
   const char* line;
 };

@@ -87,7 +87,7 @@ int plant(const std::string& path, mode_t mode, const char* content) {
 class TwoAccounts : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!limn_test::TestAccounts::available()) GTEST_SKIP() << "making accounts needs root and useradd";
+    if (!limn::test::TestAccounts::available()) GTEST_SKIP() << "making accounts needs root and useradd";
     victim = account_of(accounts.add_user("v"));
     intruder = account_of(accounts.add_user("i"));
     victim_folder = "/dev/shm/limn-" + std::to_string(victim.uid);
@@ -106,7 +106,7 @@ class TwoAccounts : public ::testing::Test {
     return victim.uid == 0 ? "" : "/dev/shm/limn-" + std::to_string(intruder.uid);
   }
 
-  limn_test::TestAccounts accounts{"sb"};
+  limn::test::TestAccounts accounts{"sb"};
   Account victim;
   Account intruder;
   std::string victim_folder;

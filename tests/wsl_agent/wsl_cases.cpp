@@ -2,7 +2,7 @@
 // beside them `expected.m`, which defines `cases`: per log its file, the
 // matrix, the 19 info fields with their units, and the message an import
 // must give, all made from the field values the logs were written from.
-// Run it under the zone the import uses (agent_test::kZone).
+// Run it under the zone the import uses (limn::test::kZone).
 //   wsl_cases FOLDER
 #include <cstdio>
 #include <exception>
@@ -14,7 +14,7 @@
 
 namespace {
 
-using namespace agent_test;
+using namespace limn::test;
 
 // Texts as char([...]): the bytes exactly, whatever the file's encoding.
 std::string text_of(const std::string& s) {

@@ -11,8 +11,8 @@
 
 namespace {
 
-namespace w = wsl::testing;
-using wsl::LogTime;
+namespace w = limn::test;
+using limn::decode::LogTime;
 
 // Before 2020: the agent clamps later time stamps.
 constexpr std::uint32_t kStart = 1559520000;  // 2019-06-03 00:00:00 UTC

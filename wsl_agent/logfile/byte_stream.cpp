@@ -2,7 +2,7 @@
 
 #include "limn/byte_order.h"
 
-namespace wsl {
+namespace limn::decode {
 
 const std::uint8_t* ByteStream::Take(std::size_t n) {
   if (!Has(n)) return nullptr;
@@ -114,4 +114,4 @@ std::span<const std::uint8_t> ByteStream::ReadRest() {
 
 bool ByteStream::Skip(std::size_t n) { return Take(n) != nullptr; }
 
-}  // namespace wsl
+}  // namespace limn::decode

@@ -14,7 +14,7 @@
 #include "log_status.h"
 #include "log_time.h"
 
-namespace wsl {
+namespace limn::decode {
 
 struct Guid {
   std::uint32_t data1 = 0;
@@ -70,4 +70,4 @@ class ByteStream {
   std::size_t pos_ = 0;
 };
 
-}  // namespace wsl
+}  // namespace limn::decode

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
 constexpr uint16_t kConfigurationVersion = 1;
@@ -317,4 +317,4 @@ void UpgradeMetaVersion(std::vector<MetaTag> &tags, const UpgradeInputs &in) {
   }
 }
 
-}  // namespace wsl
+}  // namespace limn::decode

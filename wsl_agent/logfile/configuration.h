@@ -19,7 +19,7 @@
 #include "meta_tags.h"
 #include "note_record.h"
 
-namespace wsl {
+namespace limn::decode {
 
 // Log types as stored in the file.
 enum LogType : uint32_t {
@@ -185,6 +185,6 @@ struct UpgradeInputs {
 // when MetaVersion is not 0 or the log has no channel).
 void UpgradeMetaVersion(std::vector<MetaTag> &tags, const UpgradeInputs &inputs);
 
-}  // namespace wsl
+}  // namespace limn::decode
 
 #endif

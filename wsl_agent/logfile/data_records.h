@@ -23,7 +23,7 @@
 #include "limn/page_buffer.h"
 #include "log_time.h"
 
-namespace wsl {
+namespace limn::decode {
 
 class LogFileSource;
 
@@ -167,4 +167,4 @@ struct DataPart {
   void Clear() { *this = DataPart{}; }
 };
 
-}  // namespace wsl
+}  // namespace limn::decode

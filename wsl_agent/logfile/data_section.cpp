@@ -5,7 +5,7 @@
 
 #include "byte_stream.h"
 
-namespace wsl {
+namespace limn::decode {
 
 LogStatus DecodeDataHeader(std::span<const std::uint8_t> fixed, DataPart& out) {
   ByteStream in(fixed);
@@ -185,4 +185,4 @@ LogStatus ReadRecord(const DataPart& part, std::uint32_t index, LogRecord& out) 
   return kStatusOk;
 }
 
-}  // namespace wsl
+}  // namespace limn::decode

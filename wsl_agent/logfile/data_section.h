@@ -16,7 +16,7 @@
 #include "log_file_source.h"
 #include "log_status.h"
 
-namespace wsl {
+namespace limn::decode {
 
 // The 166-byte fixed part: version (kStatusBadVersion unless 1 and present),
 // device header, channel count and record size.
@@ -60,4 +60,4 @@ LogStatus LoadDataOnDemand(const char* path, DataPart& out);
 // without a kept source, kStatusRecordRead when the read fails.
 LogStatus ReadRecord(const DataPart& part, std::uint32_t index, LogRecord& out);
 
-}  // namespace wsl
+}  // namespace limn::decode

@@ -8,7 +8,7 @@
 #include "limn/locale_time.h"
 #include "limn/utf_text.h"
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
 constexpr std::size_t kLocaleTextCapacity = 1024;
@@ -124,4 +124,4 @@ std::u16string LocalDefaultDateTimeText(const SystemTime& utc, bool ignore_dst) 
   return limn::utf8_to_utf16(date + " " + time);
 }
 
-}  // namespace wsl
+}  // namespace limn::decode

@@ -9,7 +9,7 @@
 #include "display_settings.h"
 #include "log_time.h"
 
-namespace wsl {
+namespace limn::decode {
 
 // Locale information types the texts use.
 enum class LocaleInfo { kShortDateFormat, kTimeFormat, kListSeparator };
@@ -39,4 +39,4 @@ std::u16string DateTimeText(const SystemTime& utc, const DisplaySettings& settin
 // gives an empty text.
 std::u16string LocalDefaultDateTimeText(const SystemTime& utc, bool ignore_dst);
 
-}  // namespace wsl
+}  // namespace limn::decode

@@ -6,7 +6,7 @@
 #include "limn/registry.h"
 #include "limn/utf_text.h"
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
 void ReadFlag(const limn::RegistryKey* key, std::string_view name, bool& flag) {
@@ -44,4 +44,4 @@ DisplaySettings ReadDisplaySettings() {
   return DisplaySettingsFrom(key ? &*key : nullptr);
 }
 
-}  // namespace wsl
+}  // namespace limn::decode

@@ -13,7 +13,7 @@ namespace limn {
 class RegistryKey;
 }
 
-namespace wsl {
+namespace limn::decode {
 
 inline constexpr std::string_view kDisplaySettingsKey = "Software\\InSitu\\WinSitu\\SystemSettings";
 
@@ -35,4 +35,4 @@ DisplaySettings ReadDisplaySettings();
 // The settings held by an open key; null means no key (all defaults).
 DisplaySettings DisplaySettingsFrom(const limn::RegistryKey* key);
 
-}  // namespace wsl
+}  // namespace limn::decode

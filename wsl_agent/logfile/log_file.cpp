@@ -31,22 +31,22 @@ void CISLogFileCfg::Clear() {
   ClearConfiguration();
 }
 
-void CISLogFileCfg::ClearConfiguration() { config_ = wsl::LogConfiguration{}; }
+void CISLogFileCfg::ClearConfiguration() { config_ = limn::decode::LogConfiguration{}; }
 
 bool CISLogFileCfg::IsValid() const {
   Guard guard(lock_);
   return check_word_ == kLogCheckWord;
 }
 
-wsl::LogStatus CISLogFileCfg::DecodeConfiguration(std::span<const std::uint8_t> bytes) {
+limn::decode::LogStatus CISLogFileCfg::DecodeConfiguration(std::span<const std::uint8_t> bytes) {
   Guard guard(lock_);
   ClearConfiguration();
-  const wsl::LogStatus status = wsl::DecodeConfiguration(bytes, config_);
-  if (wsl::Failed(status)) ClearConfiguration();
+  const limn::decode::LogStatus status = limn::decode::DecodeConfiguration(bytes, config_);
+  if (limn::decode::Failed(status)) ClearConfiguration();
   return status;
 }
 
-wsl::LogConfiguration CISLogFileCfg::Configuration() const {
+limn::decode::LogConfiguration CISLogFileCfg::Configuration() const {
   Guard guard(lock_);
   return config_;
 }
@@ -61,54 +61,54 @@ std::u16string CISLogFileCfg::LogName() const {
   return config_.name;
 }
 
-wsl::LogTime CISLogFileCfg::StartTime() const {
+limn::decode::LogTime CISLogFileCfg::StartTime() const {
   Guard guard(lock_);
   return config_.start_time;
 }
 
 std::uint32_t CISLogFileCfg::Duration() const {
   Guard guard(lock_);
-  return wsl::LogDuration(config_);
+  return limn::decode::LogDuration(config_);
 }
 
-wsl::LogStatus CISLogFileCfg::FindTag(std::u16string_view name, wsl::MetaTag &out) const {
+limn::decode::LogStatus CISLogFileCfg::FindTag(std::u16string_view name, limn::decode::MetaTag &out) const {
   Guard guard(lock_);
-  return wsl::FindTag(config_.tags, name, out);
+  return limn::decode::FindTag(config_.tags, name, out);
 }
 
-wsl::LogStatus CISLogFileCfg::FindTagById(int key_id, wsl::MetaTag &out) const {
+limn::decode::LogStatus CISLogFileCfg::FindTagById(int key_id, limn::decode::MetaTag &out) const {
   Guard guard(lock_);
-  return wsl::FindTagById(config_.tags, key_id, out);
+  return limn::decode::FindTagById(config_.tags, key_id, out);
 }
 
-void CISLogFileCfg::SetTag(const wsl::MetaTag &tag) {
+void CISLogFileCfg::SetTag(const limn::decode::MetaTag &tag) {
   Guard guard(lock_);
-  wsl::SetTag(config_.tags, tag);
+  limn::decode::SetTag(config_.tags, tag);
 }
 
 void CISLogFileCfg::RemoveTag(std::u16string_view name) {
   Guard guard(lock_);
-  wsl::RemoveTag(config_.tags, name);
+  limn::decode::RemoveTag(config_.tags, name);
 }
 
-std::vector<wsl::MetaTag> CISLogFileCfg::Tags() const {
+std::vector<limn::decode::MetaTag> CISLogFileCfg::Tags() const {
   Guard guard(lock_);
   return config_.tags;
 }
 
 std::int32_t CISLogFileCfg::MetaVersion() const {
   Guard guard(lock_);
-  return wsl::MetaVersion(config_.tags);
+  return limn::decode::MetaVersion(config_.tags);
 }
 
-wsl::LogTime CISLogFileCfg::CreateDateTime() const {
+limn::decode::LogTime CISLogFileCfg::CreateDateTime() const {
   Guard guard(lock_);
-  return wsl::CreateDateTime(config_.tags);
+  return limn::decode::CreateDateTime(config_.tags);
 }
 
-void CISLogFileCfg::UpgradeMetaVersion(const wsl::UpgradeInputs &inputs) {
+void CISLogFileCfg::UpgradeMetaVersion(const limn::decode::UpgradeInputs &inputs) {
   Guard guard(lock_);
-  wsl::UpgradeMetaVersion(config_.tags, inputs);
+  limn::decode::UpgradeMetaVersion(config_.tags, inputs);
 }
 
 // ---- CISLogFileDataAndCfg -----------------------------------------------------
@@ -134,31 +134,32 @@ void CISLogFileDataAndCfg::CopyLog(const CISLogFileDataAndCfg &other) {
   source_lock_ = other.source_lock_;
 }
 
-wsl::LogStatus CISLogFileDataAndCfg::LoadDataInMemory(wsl::LogFileSource &source) {
+limn::decode::LogStatus CISLogFileDataAndCfg::LoadDataInMemory(limn::decode::LogFileSource &source) {
   Guard guard(lock());
   ClearData();
-  const wsl::LogStatus status = wsl::LoadDataInMemory(source, data_);
+  const limn::decode::LogStatus status = limn::decode::LoadDataInMemory(source, data_);
   // A data section that fails to decode leaves no half-filled data part.
-  if (wsl::Failed(status)) ClearData();
+  if (limn::decode::Failed(status)) ClearData();
   return status;
 }
 
-wsl::LogStatus CISLogFileDataAndCfg::LoadDataOnDemand(std::shared_ptr<wsl::LogFileSource> source) {
+limn::decode::LogStatus CISLogFileDataAndCfg::LoadDataOnDemand(
+    std::shared_ptr<limn::decode::LogFileSource> source) {
   Guard guard(lock());
   ClearData();
-  const wsl::LogStatus status = wsl::LoadDataOnDemand(std::move(source), data_);
-  if (wsl::Failed(status))
+  const limn::decode::LogStatus status = limn::decode::LoadDataOnDemand(std::move(source), data_);
+  if (limn::decode::Failed(status))
     ClearData();
   else if (data_.source)
     source_lock_ = std::make_shared<std::mutex>();
   return status;
 }
 
-wsl::LogStatus CISLogFileDataAndCfg::ReadRecord(std::uint32_t index, wsl::LogRecord &out) {
+limn::decode::LogStatus CISLogFileDataAndCfg::ReadRecord(std::uint32_t index, limn::decode::LogRecord &out) {
   Guard guard(lock());
-  if (!source_lock_) return wsl::ReadRecord(data_, index, out);
+  if (!source_lock_) return limn::decode::ReadRecord(data_, index, out);
   std::lock_guard<std::mutex> source_guard(*source_lock_);
-  return wsl::ReadRecord(data_, index, out);
+  return limn::decode::ReadRecord(data_, index, out);
 }
 
 std::uint16_t CISLogFileDataAndCfg::ChannelCount() const {
@@ -176,19 +177,19 @@ bool CISLogFileDataAndCfg::HoldsSource() const {
   return data_.source != nullptr;
 }
 
-wsl::DeviceHeader CISLogFileDataAndCfg::Device() const {
+limn::decode::DeviceHeader CISLogFileDataAndCfg::Device() const {
   Guard guard(lock());
   return data_.device;
 }
 
-std::vector<wsl::ChannelHeader> CISLogFileDataAndCfg::Channels() const {
+std::vector<limn::decode::ChannelHeader> CISLogFileDataAndCfg::Channels() const {
   Guard guard(lock());
   return data_.channels;
 }
 
 // ---- CISLogFile -----------------------------------------------------------------
 
-CISLogFile::CISLogFile() : file_time_(wsl::SystemTime1970()) {}
+CISLogFile::CISLogFile() : file_time_(limn::decode::SystemTime1970()) {}
 
 CISLogFile::~CISLogFile() = default;
 
@@ -200,49 +201,49 @@ void CISLogFile::Clear() {
   path_.clear();
   header_text1_.clear();
   header_text2_.clear();
-  file_time_ = wsl::SystemTime1970();
+  file_time_ = limn::decode::SystemTime1970();
   CISLogFileDataAndCfg::Clear();
 }
 
-wsl::LogStatus CISLogFile::Load(const std::u16string &path, int mode) {
+limn::decode::LogStatus CISLogFile::Load(const std::u16string &path, int mode) {
   Guard guard(lock());
   try {
     return LoadLocked(path, mode);
   } catch (const std::exception &) {
     Clear();
-    return wsl::kStatusUnexpected;
+    return limn::decode::kStatusUnexpected;
   }
 }
 
-wsl::LogStatus CISLogFile::LoadLocked(const std::u16string &path, int mode) {
+limn::decode::LogStatus CISLogFile::LoadLocked(const std::u16string &path, int mode) {
   Clear();
-  if (mode < kLoadConfiguration || mode > kLoadOnDemand) return wsl::kStatusFail;
+  if (mode < kLoadConfiguration || mode > kLoadOnDemand) return limn::decode::kStatusFail;
   const std::string native = limn::utf16_to_utf8(path);
-  if (!wsl::LogFileExists(native.c_str())) return wsl::kStatusFileNotFound;
+  if (!limn::decode::LogFileExists(native.c_str())) return limn::decode::kStatusFileNotFound;
 
-  auto source = std::make_shared<wsl::LogFileSource>();
-  wsl::LogStatus status = source->Open(native.c_str());
-  if (wsl::Failed(status)) return status;
+  auto source = std::make_shared<limn::decode::LogFileSource>();
+  limn::decode::LogStatus status = source->Open(native.c_str());
+  if (limn::decode::Failed(status)) return status;
 
   std::vector<std::uint8_t> bytes;
   status = source->ReadConfiguration(bytes);
-  if (wsl::Failed(status)) return status;
+  if (limn::decode::Failed(status)) return status;
 
   load_mode_ = mode;
   path_ = path;
   status = DecodeConfiguration(bytes);
-  if (wsl::Failed(status)) {
+  if (limn::decode::Failed(status)) {
     Clear();
     return status;
   }
   loaded_ = true;
   header_text1_ = source->header_text1();
   header_text2_ = source->header_text2();
-  file_time_ = wsl::FileTimeToSystemTime(source->file_time());
+  file_time_ = limn::decode::FileTimeToSystemTime(source->file_time());
   if (mode == kLoadConfiguration) return status;
 
-  const wsl::LogStatus notes_status = wsl::LoadNotes(*source, notes_);
-  if (wsl::Failed(notes_status)) notes_.clear();
+  const limn::decode::LogStatus notes_status = limn::decode::LoadNotes(*source, notes_);
+  if (limn::decode::Failed(notes_status)) notes_.clear();
   has_notes_ = !notes_.empty();
   if (mode == kLoadNotes) return notes_status;
 
@@ -252,7 +253,7 @@ wsl::LogStatus CISLogFile::LoadLocked(const std::u16string &path, int mode) {
     status = LoadDataInMemory(*source);
   else
     status = LoadDataOnDemand(source);
-  if (wsl::Failed(status)) return status;
+  if (limn::decode::Failed(status)) return status;
 
   has_channels_ = data_.channel_count > 0;
   UpgradeFromLog();
@@ -260,9 +261,9 @@ wsl::LogStatus CISLogFile::LoadLocked(const std::u16string &path, int mode) {
 }
 
 void CISLogFile::UpgradeFromLog() {
-  wsl::UpgradeInputs inputs;
+  limn::decode::UpgradeInputs inputs;
   inputs.notes = &notes_;
-  inputs.render_note = [](const wsl::NoteRecord &note) { return wsl::RenderNote(note); };
+  inputs.render_note = [](const limn::decode::NoteRecord &note) { return limn::decode::RenderNote(note); };
   inputs.device_name = data_.device.device_name;
   inputs.site_name = data_.device.site_name;
   inputs.device_serial = data_.device.serial_number;
@@ -308,76 +309,79 @@ std::u16string CISLogFile::HeaderText2() const {
   return header_text2_;
 }
 
-wsl::SystemTime CISLogFile::FileTime() const {
+limn::decode::SystemTime CISLogFile::FileTime() const {
   Guard guard(lock());
   return file_time_;
 }
 
-std::vector<wsl::NoteRecord> CISLogFile::Notes() const {
+std::vector<limn::decode::NoteRecord> CISLogFile::Notes() const {
   Guard guard(lock());
   return notes_;
 }
 
-wsl::LogStatus CISLogFile::GetLogName(std::u16string &name) const {
+limn::decode::LogStatus CISLogFile::GetLogName(std::u16string &name) const {
   Guard guard(lock());
   name = config_.name;
-  return wsl::kStatusOk;
+  return limn::decode::kStatusOk;
 }
 
 int CISLogFile::HasStopTime() const {
   Guard guard(lock());
-  return wsl::LogDuration(config_) != 0 ? 1 : 0;
+  return limn::decode::LogDuration(config_) != 0 ? 1 : 0;
 }
 
-wsl::LogStatus CISLogFile::GetStartTime(wsl::SystemTime &time) const {
+limn::decode::LogStatus CISLogFile::GetStartTime(limn::decode::SystemTime &time) const {
   Guard guard(lock());
-  time = wsl::LogTimeToSystemTime(config_.start_time);
-  return wsl::kStatusOk;
+  time = limn::decode::LogTimeToSystemTime(config_.start_time);
+  return limn::decode::kStatusOk;
 }
 
-wsl::LogStatus CISLogFile::GetStopTime(wsl::SystemTime &time) const {
+limn::decode::LogStatus CISLogFile::GetStopTime(limn::decode::SystemTime &time) const {
   Guard guard(lock());
-  const std::int64_t milliseconds = std::int64_t{wsl::LogDuration(config_)} * 1000;
-  time = wsl::LogTimeToSystemTime(wsl::AddMilliseconds(config_.start_time, milliseconds));
-  return wsl::kStatusOk;
+  const std::int64_t milliseconds = std::int64_t{limn::decode::LogDuration(config_)} * 1000;
+  time = limn::decode::LogTimeToSystemTime(limn::decode::AddMilliseconds(config_.start_time, milliseconds));
+  return limn::decode::kStatusOk;
 }
 
-wsl::LogStatus CISLogFile::GetLinearSettings(wsl::LinearSettings &settings) const {
+limn::decode::LogStatus CISLogFile::GetLinearSettings(limn::decode::LinearSettings &settings) const {
   Guard guard(lock());
   settings = {};
-  if (config_.log_type != wsl::kLogTypeLinear && config_.log_type != wsl::kLogTypeFastLinear)
-    return wsl::kStatusBadLogType;
+  if (config_.log_type != limn::decode::kLogTypeLinear &&
+      config_.log_type != limn::decode::kLogTypeFastLinear)
+    return limn::decode::kStatusBadLogType;
   settings.interval = config_.linear.interval;
   settings.duration = config_.linear.duration;
-  return wsl::kStatusOk;
+  return limn::decode::kStatusOk;
 }
 
-wsl::LogStatus CISLogFile::GetLinearAverageSettings(wsl::LinearAverageSettings &settings) const {
+limn::decode::LogStatus CISLogFile::GetLinearAverageSettings(
+    limn::decode::LinearAverageSettings &settings) const {
   Guard guard(lock());
   settings = {};
-  if (config_.log_type != wsl::kLogTypeLinearAverage) return wsl::kStatusBadLogType;
+  if (config_.log_type != limn::decode::kLogTypeLinearAverage) return limn::decode::kStatusBadLogType;
   settings.setting_a = config_.linear_average.a;
   settings.setting_b = config_.linear_average.b;
   settings.setting_c = config_.linear_average.c;
   settings.duration = config_.linear_average.duration;
-  return wsl::kStatusOk;
+  return limn::decode::kStatusOk;
 }
 
-wsl::LogStatus CISLogFile::GetLogarithmicSettings(wsl::LogarithmicSettings &settings) const {
+limn::decode::LogStatus CISLogFile::GetLogarithmicSettings(
+    limn::decode::LogarithmicSettings &settings) const {
   Guard guard(lock());
   settings = {};
-  if (config_.log_type != wsl::kLogTypeTrueLogarithmic) return wsl::kStatusBadLogType;
+  if (config_.log_type != limn::decode::kLogTypeTrueLogarithmic) return limn::decode::kStatusBadLogType;
   settings.setting_a = config_.logarithmic.a;
   settings.duration = config_.logarithmic.duration;
   // Callers test for negative; this query has always answered 1.
   return 1;
 }
 
-wsl::LogStatus CISLogFile::GetEventSettings(wsl::EventSettings &settings) const {
+limn::decode::LogStatus CISLogFile::GetEventSettings(limn::decode::EventSettings &settings) const {
   Guard guard(lock());
   settings = {};
-  if (config_.log_type != wsl::kLogTypeEvent) return wsl::kStatusBadLogType;
-  const wsl::EventSchedule &event = config_.event;
+  if (config_.log_type != limn::decode::kLogTypeEvent) return limn::decode::kStatusBadLogType;
+  const limn::decode::EventSchedule &event = config_.event;
   settings.setting_a = event.a;
   settings.setting_b = event.b;
   settings.setting_c = event.c;
@@ -389,116 +393,119 @@ wsl::LogStatus CISLogFile::GetEventSettings(wsl::EventSettings &settings) const 
   settings.x = event.x;
   settings.y = event.y;
   settings.z = event.z;
-  return wsl::kStatusOk;
+  return limn::decode::kStatusOk;
 }
 
-wsl::LogStatus CISLogFile::GetNoteCount(std::uint32_t &count) const {
+limn::decode::LogStatus CISLogFile::GetNoteCount(std::uint32_t &count) const {
   Guard guard(lock());
-  if (!has_notes_) return wsl::kStatusNoNotes;
+  if (!has_notes_) return limn::decode::kStatusNoNotes;
   count = static_cast<std::uint32_t>(notes_.size());
-  return wsl::kStatusOk;
+  return limn::decode::kStatusOk;
 }
 
-wsl::LogStatus CISLogFile::GetNote(std::uint32_t index, wsl::LogNote &note) const {
+limn::decode::LogStatus CISLogFile::GetNote(std::uint32_t index, limn::decode::LogNote &note) const {
   Guard guard(lock());
-  if (!has_notes_) return wsl::kStatusNoNotes;
-  if (index >= notes_.size()) return wsl::kStatusOutOfRange;
-  const wsl::NoteRecord &record = notes_[index];
+  if (!has_notes_) return limn::decode::kStatusNoNotes;
+  if (index >= notes_.size()) return limn::decode::kStatusOutOfRange;
+  const limn::decode::NoteRecord &record = notes_[index];
   note.kind = record.kind;
-  note.time = wsl::LogTimeToSystemTime(record.time);
-  note.text = wsl::RenderNote(record);
-  return wsl::kStatusOk;
+  note.time = limn::decode::LogTimeToSystemTime(record.time);
+  note.text = limn::decode::RenderNote(record);
+  return limn::decode::kStatusOk;
 }
 
-wsl::LogStatus CISLogFile::GetDeviceInfo(wsl::DeviceInfo &info) const {
+limn::decode::LogStatus CISLogFile::GetDeviceInfo(limn::decode::DeviceInfo &info) const {
   Guard guard(lock());
   info = data_.device;
-  return wsl::kStatusOk;
+  return limn::decode::kStatusOk;
 }
 
-wsl::LogStatus CISLogFile::GetChannelHeader(std::uint16_t index, wsl::ChannelHeader &header) const {
+limn::decode::LogStatus CISLogFile::GetChannelHeader(std::uint16_t index,
+                                                     limn::decode::ChannelHeader &header) const {
   Guard guard(lock());
-  if (index >= data_.channel_count || index >= data_.channels.size()) return wsl::kStatusOutOfRange;
+  if (index >= data_.channel_count || index >= data_.channels.size()) return limn::decode::kStatusOutOfRange;
   header = data_.channels[index];
-  return wsl::kStatusOk;
+  return limn::decode::kStatusOk;
 }
 
 namespace {
 
 // Reads one record from an on-demand source when the records are not in
 // memory (load mode 4).
-bool FetchRecord(const wsl::DataPart &data, const std::shared_ptr<std::mutex> &source_lock,
-                 std::uint32_t record, wsl::LogRecord &out) {
+bool FetchRecord(const limn::decode::DataPart &data, const std::shared_ptr<std::mutex> &source_lock,
+                 std::uint32_t record, limn::decode::LogRecord &out) {
   if (!source_lock) return false;
   std::lock_guard<std::mutex> guard(*source_lock);
-  return wsl::Succeeded(wsl::ReadRecord(data, record, out));
+  return limn::decode::Succeeded(limn::decode::ReadRecord(data, record, out));
 }
 
 }  // namespace
 
-wsl::LogStatus CISLogFile::GetRecordTime(std::uint32_t record, wsl::SystemTime &time) const {
+limn::decode::LogStatus CISLogFile::GetRecordTime(std::uint32_t record,
+                                                  limn::decode::SystemTime &time) const {
   Guard guard(lock());
-  if (record >= data_.record_count) return wsl::kStatusOutOfRange;
-  wsl::LogTime stamp;
+  if (record >= data_.record_count) return limn::decode::kStatusOutOfRange;
+  limn::decode::LogTime stamp;
   if (record < data_.records.record_count()) {
     stamp = data_.records.time(record);
   } else {
-    wsl::LogRecord fetched;
+    limn::decode::LogRecord fetched;
     if (FetchRecord(data_, source_lock_, record, fetched)) stamp = fetched.time;
   }
-  time = wsl::LogTimeToSystemTime(stamp);
-  return wsl::kStatusOk;
+  time = limn::decode::LogTimeToSystemTime(stamp);
+  return limn::decode::kStatusOk;
 }
 
-wsl::LogStatus CISLogFile::GetRecordValue(std::uint32_t record, std::uint16_t channel,
-                                          wsl::RecordValue &value) const {
+limn::decode::LogStatus CISLogFile::GetRecordValue(std::uint32_t record, std::uint16_t channel,
+                                                   limn::decode::RecordValue &value) const {
   Guard guard(lock());
-  if (record >= data_.record_count || channel >= data_.channel_count) return wsl::kStatusOutOfRange;
+  if (record >= data_.record_count || channel >= data_.channel_count) return limn::decode::kStatusOutOfRange;
   value = {};
-  const wsl::RecordTable &table = data_.records;
+  const limn::decode::RecordTable &table = data_.records;
   if (record < table.record_count()) {
     if (channel < table.channel_count()) {
       value.value = table.value(record, channel).value;
       value.status = table.value(record, channel).status;
     }
-    return wsl::kStatusOk;
+    return limn::decode::kStatusOk;
   }
-  wsl::LogRecord fetched;
+  limn::decode::LogRecord fetched;
   if (FetchRecord(data_, source_lock_, record, fetched) && channel < fetched.values.size()) {
     value.value = fetched.values[channel].value;
     value.status = fetched.values[channel].status;
   }
-  return wsl::kStatusOk;
+  return limn::decode::kStatusOk;
 }
 
-wsl::LogStatus CISLogFile::GetRecordSeconds(std::uint32_t first, std::span<std::int64_t> seconds) const {
+limn::decode::LogStatus CISLogFile::GetRecordSeconds(std::uint32_t first,
+                                                     std::span<std::int64_t> seconds) const {
   Guard guard(lock());
   if (first > data_.record_count || seconds.size() > data_.record_count - first)
-    return wsl::kStatusOutOfRange;
-  const wsl::RecordTable &table = data_.records;
+    return limn::decode::kStatusOutOfRange;
+  const limn::decode::RecordTable &table = data_.records;
   std::size_t i = 0;
   if (first < table.record_count()) {
     const std::size_t in_table = std::min(seconds.size(), table.record_count() - first);
-    for (; i < in_table; ++i) seconds[i] = wsl::LogTimeToUnixSeconds(table.time(first + i));
+    for (; i < in_table; ++i) seconds[i] = limn::decode::LogTimeToUnixSeconds(table.time(first + i));
   }
   // Beyond the table: read from the file (load mode 4).
   for (; i < seconds.size(); ++i) {
-    wsl::LogTime stamp;
-    wsl::LogRecord fetched;
+    limn::decode::LogTime stamp;
+    limn::decode::LogRecord fetched;
     if (FetchRecord(data_, source_lock_, first + static_cast<std::uint32_t>(i), fetched))
       stamp = fetched.time;
-    seconds[i] = wsl::LogTimeToUnixSeconds(stamp);
+    seconds[i] = limn::decode::LogTimeToUnixSeconds(stamp);
   }
-  return wsl::kStatusOk;
+  return limn::decode::kStatusOk;
 }
 
-wsl::LogStatus CISLogFile::GetChannelValues(std::uint16_t channel, std::uint32_t first,
-                                            std::span<double> values) const {
+limn::decode::LogStatus CISLogFile::GetChannelValues(std::uint16_t channel, std::uint32_t first,
+                                                     std::span<double> values) const {
   Guard guard(lock());
   if (channel >= data_.channel_count || first > data_.record_count ||
       values.size() > data_.record_count - first)
-    return wsl::kStatusOutOfRange;
-  const wsl::RecordTable &table = data_.records;
+    return limn::decode::kStatusOutOfRange;
+  const limn::decode::RecordTable &table = data_.records;
   const bool in_table = channel < table.channel_count();
   std::size_t i = 0;
   if (first < table.record_count()) {
@@ -511,13 +518,13 @@ wsl::LogStatus CISLogFile::GetChannelValues(std::uint16_t channel, std::uint32_t
   }
   for (; i < values.size(); ++i) {
     double value = 0.0;
-    wsl::LogRecord fetched;
+    limn::decode::LogRecord fetched;
     if (FetchRecord(data_, source_lock_, first + static_cast<std::uint32_t>(i), fetched) &&
         channel < fetched.values.size())
       value = fetched.values[channel].value;
     values[i] = value;
   }
-  return wsl::kStatusOk;
+  return limn::decode::kStatusOk;
 }
 
 }  // namespace ISSystem

@@ -48,30 +48,30 @@ class CISLogFileCfg {
 
   // Replaces the configuration with the decoded section; on failure the
   // configuration is cleared.
-  wsl::LogStatus DecodeConfiguration(std::span<const std::uint8_t> bytes);
+  limn::decode::LogStatus DecodeConfiguration(std::span<const std::uint8_t> bytes);
 
-  wsl::LogConfiguration Configuration() const;  // a copy
+  limn::decode::LogConfiguration Configuration() const;  // a copy
   std::uint32_t LogType() const;
   std::u16string LogName() const;
-  wsl::LogTime StartTime() const;
+  limn::decode::LogTime StartTime() const;
   // Seconds; 0 = no scheduled stop.
   std::uint32_t Duration() const;
 
   // The meta-tag store; names compare without regard to case.
-  wsl::LogStatus FindTag(std::u16string_view name, wsl::MetaTag &out) const;
-  wsl::LogStatus FindTagById(int key_id, wsl::MetaTag &out) const;
-  void SetTag(const wsl::MetaTag &tag);
+  limn::decode::LogStatus FindTag(std::u16string_view name, limn::decode::MetaTag &out) const;
+  limn::decode::LogStatus FindTagById(int key_id, limn::decode::MetaTag &out) const;
+  void SetTag(const limn::decode::MetaTag &tag);
   void RemoveTag(std::u16string_view name);
-  std::vector<wsl::MetaTag> Tags() const;
+  std::vector<limn::decode::MetaTag> Tags() const;
   std::int32_t MetaVersion() const;
-  wsl::LogTime CreateDateTime() const;
+  limn::decode::LogTime CreateDateTime() const;
 
  protected:
   std::recursive_mutex &lock() const { return lock_; }
   // Upgrade of the tags with what the rest of the log provides.
-  void UpgradeMetaVersion(const wsl::UpgradeInputs &inputs);
+  void UpgradeMetaVersion(const limn::decode::UpgradeInputs &inputs);
 
-  wsl::LogConfiguration config_;
+  limn::decode::LogConfiguration config_;
 
  private:
   void ClearConfiguration();
@@ -92,21 +92,21 @@ class CISLogFileDataAndCfg : public CISLogFileCfg {
 
   // Mode 3 / mode 4 data loading from an open source; the source is kept
   // (shared) in mode 4.
-  wsl::LogStatus LoadDataInMemory(wsl::LogFileSource &source);
-  wsl::LogStatus LoadDataOnDemand(std::shared_ptr<wsl::LogFileSource> source);
+  limn::decode::LogStatus LoadDataInMemory(limn::decode::LogFileSource &source);
+  limn::decode::LogStatus LoadDataOnDemand(std::shared_ptr<limn::decode::LogFileSource> source);
   // One record from the kept source (mode 4).
-  wsl::LogStatus ReadRecord(std::uint32_t index, wsl::LogRecord &out);
+  limn::decode::LogStatus ReadRecord(std::uint32_t index, limn::decode::LogRecord &out);
 
   std::uint16_t ChannelCount() const;
   std::uint32_t RecordCount() const;
   bool HoldsSource() const;
-  wsl::DeviceHeader Device() const;
-  std::vector<wsl::ChannelHeader> Channels() const;
+  limn::decode::DeviceHeader Device() const;
+  std::vector<limn::decode::ChannelHeader> Channels() const;
 
  protected:
   void ClearData();
 
-  wsl::DataPart data_;
+  limn::decode::DataPart data_;
   // Serialises reads through a source shared by several logs (each log's
   // own lock does not cover the others).
   std::shared_ptr<std::mutex> source_lock_;
@@ -124,7 +124,7 @@ class CISLogFile : public CISLogFileDataAndCfg {
   // for a file without data section, kStatusUnexpected when an exception
   // (such as an exhausted allocation) ends the load, kStatusFail for a mode
   // outside 1..4.
-  wsl::LogStatus Load(const std::u16string &path, int mode);
+  limn::decode::LogStatus Load(const std::u16string &path, int mode);
 
   int LoadMode() const;
   bool Loaded() const;
@@ -133,34 +133,36 @@ class CISLogFile : public CISLogFileDataAndCfg {
   std::u16string Path() const;
   std::u16string HeaderText1() const;
   std::u16string HeaderText2() const;
-  wsl::SystemTime FileTime() const;
-  std::vector<wsl::NoteRecord> Notes() const;
+  limn::decode::SystemTime FileTime() const;
+  std::vector<limn::decode::NoteRecord> Notes() const;
 
   // The queries of the facade (LogReader), each under the lock.
-  wsl::LogStatus GetLogName(std::u16string &name) const;
+  limn::decode::LogStatus GetLogName(std::u16string &name) const;
   int HasStopTime() const;
-  wsl::LogStatus GetStartTime(wsl::SystemTime &time) const;
-  wsl::LogStatus GetStopTime(wsl::SystemTime &time) const;
-  wsl::LogStatus GetLinearSettings(wsl::LinearSettings &settings) const;
-  wsl::LogStatus GetLinearAverageSettings(wsl::LinearAverageSettings &settings) const;
-  wsl::LogStatus GetLogarithmicSettings(wsl::LogarithmicSettings &settings) const;
-  wsl::LogStatus GetEventSettings(wsl::EventSettings &settings) const;
-  wsl::LogStatus GetNoteCount(std::uint32_t &count) const;
-  wsl::LogStatus GetNote(std::uint32_t index, wsl::LogNote &note) const;
-  wsl::LogStatus GetDeviceInfo(wsl::DeviceInfo &info) const;
-  wsl::LogStatus GetChannelHeader(std::uint16_t index, wsl::ChannelHeader &header) const;
-  wsl::LogStatus GetRecordTime(std::uint32_t record, wsl::SystemTime &time) const;
-  wsl::LogStatus GetRecordValue(std::uint32_t record, std::uint16_t channel, wsl::RecordValue &value) const;
+  limn::decode::LogStatus GetStartTime(limn::decode::SystemTime &time) const;
+  limn::decode::LogStatus GetStopTime(limn::decode::SystemTime &time) const;
+  limn::decode::LogStatus GetLinearSettings(limn::decode::LinearSettings &settings) const;
+  limn::decode::LogStatus GetLinearAverageSettings(limn::decode::LinearAverageSettings &settings) const;
+  limn::decode::LogStatus GetLogarithmicSettings(limn::decode::LogarithmicSettings &settings) const;
+  limn::decode::LogStatus GetEventSettings(limn::decode::EventSettings &settings) const;
+  limn::decode::LogStatus GetNoteCount(std::uint32_t &count) const;
+  limn::decode::LogStatus GetNote(std::uint32_t index, limn::decode::LogNote &note) const;
+  limn::decode::LogStatus GetDeviceInfo(limn::decode::DeviceInfo &info) const;
+  limn::decode::LogStatus GetChannelHeader(std::uint16_t index, limn::decode::ChannelHeader &header) const;
+  limn::decode::LogStatus GetRecordTime(std::uint32_t record, limn::decode::SystemTime &time) const;
+  limn::decode::LogStatus GetRecordValue(std::uint32_t record, std::uint16_t channel,
+                                         limn::decode::RecordValue &value) const;
   // Bulk forms of the two above, one lock for a run of records starting at
   // `first`: see LogReader.
-  wsl::LogStatus GetRecordSeconds(std::uint32_t first, std::span<std::int64_t> seconds) const;
-  wsl::LogStatus GetChannelValues(std::uint16_t channel, std::uint32_t first, std::span<double> values) const;
+  limn::decode::LogStatus GetRecordSeconds(std::uint32_t first, std::span<std::int64_t> seconds) const;
+  limn::decode::LogStatus GetChannelValues(std::uint16_t channel, std::uint32_t first,
+                                           std::span<double> values) const;
 
  private:
-  wsl::LogStatus LoadLocked(const std::u16string &path, int mode);
+  limn::decode::LogStatus LoadLocked(const std::u16string &path, int mode);
   void UpgradeFromLog();
 
-  std::vector<wsl::NoteRecord> notes_;
+  std::vector<limn::decode::NoteRecord> notes_;
   int load_mode_ = 0;
   bool loaded_ = false;
   bool has_notes_ = false;
@@ -168,7 +170,7 @@ class CISLogFile : public CISLogFileDataAndCfg {
   std::u16string path_;
   std::u16string header_text1_;
   std::u16string header_text2_;
-  wsl::SystemTime file_time_{};
+  limn::decode::SystemTime file_time_{};
 };
 
 }  // namespace ISSystem

@@ -11,7 +11,7 @@
 #include "limn/fileio.h"
 #include "log_time.h"
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
 class FileAdapter final : public SourceAdapter {
@@ -443,4 +443,4 @@ void LogFileSource::Close() {
   ResetFields();
 }
 
-}  // namespace wsl
+}  // namespace limn::decode

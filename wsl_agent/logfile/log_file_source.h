@@ -26,7 +26,7 @@
 
 #include "log_status.h"
 
-namespace wsl {
+namespace limn::decode {
 
 inline constexpr char kBinarySignature[] = "InSitu Log File Version 2";  // + zero byte
 inline constexpr std::size_t kBinarySignatureSize = 26;
@@ -134,4 +134,4 @@ class LogFileSource {
   Section data_;
 };
 
-}  // namespace wsl
+}  // namespace limn::decode

@@ -4,7 +4,7 @@
 
 #include "log_file.h"
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
 // A reader whose log object cannot be made answers kStatusNoLogObject.
@@ -98,4 +98,4 @@ LogStatus LogReader::GetChannelValues(std::uint16_t channel, std::uint32_t first
   return log_ ? log_->GetChannelValues(channel, first, values) : kStatusNoLogObject;
 }
 
-}  // namespace wsl
+}  // namespace limn::decode

@@ -21,7 +21,7 @@ namespace ISSystem {
 class CISLogFile;
 }
 
-namespace wsl {
+namespace limn::decode {
 
 struct LinearSettings {
   std::uint32_t interval = 0;
@@ -132,4 +132,4 @@ class LogReader {
   std::unique_ptr<ISSystem::CISLogFile> log_;
 };
 
-}  // namespace wsl
+}  // namespace limn::decode

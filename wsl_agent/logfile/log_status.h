@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace wsl {
+namespace limn::decode {
 
 using LogStatus = std::int32_t;
 
@@ -59,4 +59,4 @@ inline constexpr LogStatus kStatusBadNote = detail::Status(0x810200A1u);
 constexpr bool Failed(LogStatus s) { return s < 0; }
 constexpr bool Succeeded(LogStatus s) { return s >= 0; }
 
-}  // namespace wsl
+}  // namespace limn::decode

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
 std::uint64_t Clamp(std::uint64_t filetime) {
@@ -75,4 +75,4 @@ LogTime AddMilliseconds(LogTime time, std::int64_t milliseconds) {
 SystemTime SystemTime1970() { return FileTimeToSystemTime(kFileTime1970); }
 SystemTime SystemTime2020() { return FileTimeToSystemTime(kFileTime2020); }
 
-}  // namespace wsl
+}  // namespace limn::decode

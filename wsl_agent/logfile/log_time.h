@@ -8,7 +8,7 @@
 
 #include "limn/calendar_time.h"
 
-namespace wsl {
+namespace limn::decode {
 
 // Calendar time with the fields (and order) of a Windows SYSTEMTIME: the
 // platform layer's record. wDayOfWeek: 0 Sunday .. 6 Saturday.
@@ -50,4 +50,4 @@ LogTime AddMilliseconds(LogTime time, std::int64_t milliseconds);
 SystemTime SystemTime1970();
 SystemTime SystemTime2020();
 
-}  // namespace wsl
+}  // namespace limn::decode

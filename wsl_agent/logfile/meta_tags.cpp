@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
 const char *const kFixedNames[] = {"Unknown",
@@ -109,4 +109,4 @@ bool SameTagName(std::u16string_view a, std::u16string_view b) {
   return true;
 }
 
-}  // namespace wsl
+}  // namespace limn::decode

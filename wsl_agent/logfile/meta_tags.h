@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace wsl {
+namespace limn::decode {
 
 inline constexpr int kMetaKeyCount = 218;
 
@@ -51,6 +51,6 @@ int KeyIdOfName(std::u16string_view name);
 // the logger writes are ASCII).
 bool SameTagName(std::u16string_view a, std::u16string_view b);
 
-}  // namespace wsl
+}  // namespace limn::decode
 
 #endif

@@ -11,7 +11,7 @@
 
 #include "log_time.h"
 
-namespace wsl {
+namespace limn::decode {
 
 inline constexpr std::uint32_t kNoteCheckWord = 0x434E4F54;  // 'CNOT'
 
@@ -65,4 +65,4 @@ struct NoteRecord {
   std::uint32_t check_word = kNoteCheckWord;
 };
 
-}  // namespace wsl
+}  // namespace limn::decode

@@ -9,7 +9,7 @@
 #include "string_table.h"
 #include "units_catalogue.h"
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
 // Payload lengths a kind-0 class must have exactly; -1: any length (class
@@ -196,4 +196,4 @@ std::u16string RenderNote(const NoteRecord& note, const DisplaySettings& setting
   }
 }
 
-}  // namespace wsl
+}  // namespace limn::decode

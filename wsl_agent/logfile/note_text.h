@@ -8,7 +8,7 @@
 #include "display_settings.h"
 #include "note_record.h"
 
-namespace wsl {
+namespace limn::decode {
 
 // The text of a note under the current display settings (read anew on each
 // call). Never reads outside the payload: a kind-0 payload of the wrong
@@ -19,4 +19,4 @@ std::u16string RenderNote(const NoteRecord& note);
 // The same under the given settings.
 std::u16string RenderNote(const NoteRecord& note, const DisplaySettings& settings);
 
-}  // namespace wsl
+}  // namespace limn::decode

@@ -2,7 +2,7 @@
 
 #include "byte_stream.h"
 
-namespace wsl {
+namespace limn::decode {
 
 LogStatus DecodeNote(std::span<const std::uint8_t> bytes, NoteRecord& out) {
   if (bytes.size() < kNoteHeaderSize) return kStatusBadNote;
@@ -62,4 +62,4 @@ LogStatus LoadNotes(LogFileSource& source, std::vector<NoteRecord>& notes) {
   return kStatusOk;
 }
 
-}  // namespace wsl
+}  // namespace limn::decode

@@ -11,7 +11,7 @@
 #include "log_status.h"
 #include "note_record.h"
 
-namespace wsl {
+namespace limn::decode {
 
 // Decodes one note record. bytes starts at the length byte L and may hold
 // more than L bytes (only L are used); fewer than 8 bytes, L below 8, L
@@ -29,4 +29,4 @@ std::size_t DecodeNotesSection(std::span<const std::uint8_t> section, std::vecto
 // decodes it into notes (cleared first). The status is that of the read.
 LogStatus LoadNotes(LogFileSource& source, std::vector<NoteRecord>& notes);
 
-}  // namespace wsl
+}  // namespace limn::decode

@@ -8,7 +8,7 @@
 #include "limn/program.h"
 #include "limn/utf_text.h"
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
 struct BuiltInEntry {
@@ -731,4 +731,4 @@ const std::u16string& SystemString(std::uint32_t id) {
   return table.Lookup(id);
 }
 
-}  // namespace wsl
+}  // namespace limn::decode

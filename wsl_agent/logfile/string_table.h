@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace wsl {
+namespace limn::decode {
 
 inline constexpr std::uint32_t kStringTableFirstId = 10000;
 inline constexpr std::size_t kStringTableSize = 570;
@@ -119,4 +119,4 @@ bool ApplyStringOverrideFile(const std::string& path, StringTable& table);
 // use (for example one lookup at start-up).
 const std::u16string& SystemString(std::uint32_t id);
 
-}  // namespace wsl
+}  // namespace limn::decode

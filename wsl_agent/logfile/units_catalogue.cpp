@@ -2,7 +2,7 @@
 
 #include "string_table.h"
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
 // Row 0 is "Unknown"; the others take the abbreviations 10415 .. 10476 in
@@ -43,4 +43,4 @@ std::u16string UnitsText(std::uint16_t units_id) {
   return SystemString(kStrUnknown);
 }
 
-}  // namespace wsl
+}  // namespace limn::decode

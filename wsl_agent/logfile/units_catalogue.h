@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-namespace wsl {
+namespace limn::decode {
 
 struct UnitsRow {
   std::uint16_t units_id;
@@ -23,4 +23,4 @@ std::span<const UnitsRow> UnitsCatalogue();
 // ("Unknown") for an id the catalogue does not hold.
 std::u16string UnitsText(std::uint16_t units_id);
 
-}  // namespace wsl
+}  // namespace limn::decode

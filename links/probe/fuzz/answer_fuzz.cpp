@@ -23,12 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The engine hands over a C string: it ends at the first NUL.
   const std::string result(reinterpret_cast<const char*>(data), size);
   // One guard byte after the answer's room.
-  std::string buffer(limn::proxy::kAnswerSize + 1, '#');
+  std::string buffer(limn::link::kAnswerSize + 1, '#');
   str_cpy(err_msg, "", MAX_STRLEN);
-  const int status = limn::proxy::parse_proxy_answer(buffer.data(), result.c_str());
-  if (buffer[limn::proxy::kAnswerSize] != '#') fail("answer written past its buffer");
-  const std::size_t length = _strnlen(buffer.data(), limn::proxy::kAnswerSize);
-  if (length == limn::proxy::kAnswerSize) fail("answer not terminated");
+  const int status = limn::link::parse_proxy_answer(buffer.data(), result.c_str());
+  if (buffer[limn::link::kAnswerSize] != '#') fail("answer written past its buffer");
+  const std::size_t length = _strnlen(buffer.data(), limn::link::kAnswerSize);
+  if (length == limn::link::kAnswerSize) fail("answer not terminated");
   if (_strnlen(err_msg, MAX_STRLEN + 1) > MAX_STRLEN) fail("message not terminated");
   if (status != 0 && status != -1) fail("status other than 0 and -1");
   if (status == -1 && length != 0) fail("a failure left an answer");

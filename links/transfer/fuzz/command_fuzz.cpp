@@ -16,8 +16,9 @@
 
 namespace {
 
-using namespace limn::transfer;
-using transfer_test::FakeStarter;
+using namespace limn::link;
+using namespace limn::agent;
+using limn::test::FakeStarter;
 
 [[noreturn]] void fail(const char* why, const std::string& detail = "") {
   std::fprintf(stderr, "invariant broken: %s %s\n", why, detail.c_str());

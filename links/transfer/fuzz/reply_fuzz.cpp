@@ -20,7 +20,7 @@ void parse_into(const std::string& line, std::size_t size) {
   // One guard byte after the room the parser is given.
   std::string buffer(size + 1, '#');
   int progress = -12345;
-  const int status = limn::shuttle::parse_reply(line.c_str(), buffer.data(), size, &progress);
+  const int status = limn::module::parse_reply(line.c_str(), buffer.data(), size, &progress);
   if (buffer[size] != '#') fail("message written past its buffer");
   if (!std::memchr(buffer.data(), 0, size)) fail("message not terminated");
   // A reply of another shape gives 1 and leaves the progress alone.

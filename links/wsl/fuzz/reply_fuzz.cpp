@@ -26,16 +26,16 @@ void check_text(const char (&field)[N], const char* what) {
   if (!std::memchr(field, 0, N)) fail(what);
 }
 
-void check(const wslimport::Reply& r) {
+void check(const limn::module::Reply& r) {
   const wsl_device& d = r.device;
   check_text(d.device_id, "device_id not terminated");
   check_text(d.device_name, "device_name not terminated");
   check_text(d.site_name, "site_name not terminated");
   check_text(d.logtype, "logtype not terminated");
   check_text(d.logname, "logname not terminated");
-  if (std::strlen(d.comment) > static_cast<std::size_t>(wslimport::kModuleCommentLen))
+  if (std::strlen(d.comment) > static_cast<std::size_t>(limn::module::kModuleCommentLen))
     fail("comment too long");
-  if (r.units.size() > static_cast<std::size_t>(wslimport::kMaxColumns))
+  if (r.units.size() > static_cast<std::size_t>(limn::module::kMaxColumns))
     fail("more units than the protocol carries");
   if (!r.units.empty() && r.units.size() != d.recorded_channels) fail("units do not match the column count");
   for (const wsl_unit& u : r.units) {
@@ -52,7 +52,7 @@ void check(const wslimport::Reply& r) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  wslimport::Reply reply;
+  limn::module::Reply reply;
   for (std::size_t start = 0; start <= text.size();) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // reads it as a C string.
     std::string line = text.substr(start, end - start);
     line.resize(std::min({line.find('\r'), line.find('\0'), line.size(), std::size_t{MAX_STRLEN}}));
-    const int rc = wslimport::parse_reply_line(line.c_str(), reply);
+    const int rc = limn::module::parse_reply_line(line.c_str(), reply);
     check(reply);
     if (rc != 0) break;
     start = end + 1;

@@ -19,7 +19,7 @@
 #include <type_traits>
 
 namespace limn {
-namespace byte_order_detail {
+namespace detail {
 
 template <typename T>
 concept Word = std::is_unsigned_v<T> &&(sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8);
@@ -55,79 +55,67 @@ constexpr const std::uint8_t* field(std::span<const std::uint8_t> bytes, std::si
   return bytes.data() + at;
 }
 
-}  // namespace byte_order_detail
+}  // namespace detail
 
 // ---- loads from a pointer ----
 
-constexpr std::uint16_t load_le16(const std::uint8_t* p) {
-  return byte_order_detail::load_le<std::uint16_t>(p);
-}
-constexpr std::uint32_t load_le32(const std::uint8_t* p) {
-  return byte_order_detail::load_le<std::uint32_t>(p);
-}
-constexpr std::uint64_t load_le64(const std::uint8_t* p) {
-  return byte_order_detail::load_le<std::uint64_t>(p);
-}
+constexpr std::uint16_t load_le16(const std::uint8_t* p) { return detail::load_le<std::uint16_t>(p); }
+constexpr std::uint32_t load_le32(const std::uint8_t* p) { return detail::load_le<std::uint32_t>(p); }
+constexpr std::uint64_t load_le64(const std::uint8_t* p) { return detail::load_le<std::uint64_t>(p); }
 constexpr float load_le_f32(const std::uint8_t* p) { return std::bit_cast<float>(load_le32(p)); }
 constexpr double load_le_f64(const std::uint8_t* p) { return std::bit_cast<double>(load_le64(p)); }
 
-constexpr std::uint16_t load_be16(const std::uint8_t* p) {
-  return byte_order_detail::load_be<std::uint16_t>(p);
-}
-constexpr std::uint32_t load_be32(const std::uint8_t* p) {
-  return byte_order_detail::load_be<std::uint32_t>(p);
-}
-constexpr std::uint64_t load_be64(const std::uint8_t* p) {
-  return byte_order_detail::load_be<std::uint64_t>(p);
-}
+constexpr std::uint16_t load_be16(const std::uint8_t* p) { return detail::load_be<std::uint16_t>(p); }
+constexpr std::uint32_t load_be32(const std::uint8_t* p) { return detail::load_be<std::uint32_t>(p); }
+constexpr std::uint64_t load_be64(const std::uint8_t* p) { return detail::load_be<std::uint64_t>(p); }
 constexpr float load_be_f32(const std::uint8_t* p) { return std::bit_cast<float>(load_be32(p)); }
 constexpr double load_be_f64(const std::uint8_t* p) { return std::bit_cast<double>(load_be64(p)); }
 
 // ---- loads from a span at an offset ----
 
 constexpr std::uint16_t load_le16(std::span<const std::uint8_t> b, std::size_t at) {
-  return load_le16(byte_order_detail::field(b, at, 2));
+  return load_le16(detail::field(b, at, 2));
 }
 constexpr std::uint32_t load_le32(std::span<const std::uint8_t> b, std::size_t at) {
-  return load_le32(byte_order_detail::field(b, at, 4));
+  return load_le32(detail::field(b, at, 4));
 }
 constexpr std::uint64_t load_le64(std::span<const std::uint8_t> b, std::size_t at) {
-  return load_le64(byte_order_detail::field(b, at, 8));
+  return load_le64(detail::field(b, at, 8));
 }
 constexpr float load_le_f32(std::span<const std::uint8_t> b, std::size_t at) {
-  return load_le_f32(byte_order_detail::field(b, at, 4));
+  return load_le_f32(detail::field(b, at, 4));
 }
 constexpr double load_le_f64(std::span<const std::uint8_t> b, std::size_t at) {
-  return load_le_f64(byte_order_detail::field(b, at, 8));
+  return load_le_f64(detail::field(b, at, 8));
 }
 
 constexpr std::uint16_t load_be16(std::span<const std::uint8_t> b, std::size_t at) {
-  return load_be16(byte_order_detail::field(b, at, 2));
+  return load_be16(detail::field(b, at, 2));
 }
 constexpr std::uint32_t load_be32(std::span<const std::uint8_t> b, std::size_t at) {
-  return load_be32(byte_order_detail::field(b, at, 4));
+  return load_be32(detail::field(b, at, 4));
 }
 constexpr std::uint64_t load_be64(std::span<const std::uint8_t> b, std::size_t at) {
-  return load_be64(byte_order_detail::field(b, at, 8));
+  return load_be64(detail::field(b, at, 8));
 }
 constexpr float load_be_f32(std::span<const std::uint8_t> b, std::size_t at) {
-  return load_be_f32(byte_order_detail::field(b, at, 4));
+  return load_be_f32(detail::field(b, at, 4));
 }
 constexpr double load_be_f64(std::span<const std::uint8_t> b, std::size_t at) {
-  return load_be_f64(byte_order_detail::field(b, at, 8));
+  return load_be_f64(detail::field(b, at, 8));
 }
 
 // ---- stores to a pointer ----
 
-constexpr void store_le16(std::uint8_t* p, std::uint16_t v) { byte_order_detail::store_le(p, v); }
-constexpr void store_le32(std::uint8_t* p, std::uint32_t v) { byte_order_detail::store_le(p, v); }
-constexpr void store_le64(std::uint8_t* p, std::uint64_t v) { byte_order_detail::store_le(p, v); }
+constexpr void store_le16(std::uint8_t* p, std::uint16_t v) { detail::store_le(p, v); }
+constexpr void store_le32(std::uint8_t* p, std::uint32_t v) { detail::store_le(p, v); }
+constexpr void store_le64(std::uint8_t* p, std::uint64_t v) { detail::store_le(p, v); }
 constexpr void store_le_f32(std::uint8_t* p, float v) { store_le32(p, std::bit_cast<std::uint32_t>(v)); }
 constexpr void store_le_f64(std::uint8_t* p, double v) { store_le64(p, std::bit_cast<std::uint64_t>(v)); }
 
-constexpr void store_be16(std::uint8_t* p, std::uint16_t v) { byte_order_detail::store_be(p, v); }
-constexpr void store_be32(std::uint8_t* p, std::uint32_t v) { byte_order_detail::store_be(p, v); }
-constexpr void store_be64(std::uint8_t* p, std::uint64_t v) { byte_order_detail::store_be(p, v); }
+constexpr void store_be16(std::uint8_t* p, std::uint16_t v) { detail::store_be(p, v); }
+constexpr void store_be32(std::uint8_t* p, std::uint32_t v) { detail::store_be(p, v); }
+constexpr void store_be64(std::uint8_t* p, std::uint64_t v) { detail::store_be(p, v); }
 constexpr void store_be_f32(std::uint8_t* p, float v) { store_be32(p, std::bit_cast<std::uint32_t>(v)); }
 constexpr void store_be_f64(std::uint8_t* p, double v) { store_be64(p, std::bit_cast<std::uint64_t>(v)); }
 

@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-namespace limn::tz {
+namespace limn {
 
 // Reads the zone (TZ) again, as the runtime's _tzset does at a program's
 // start.
@@ -27,6 +27,6 @@ bool local_time(long long t, std::tm &out);
 // found.
 long daylight_offset_near(long long t);
 
-}  // namespace limn::tz
+}  // namespace limn
 
 #endif

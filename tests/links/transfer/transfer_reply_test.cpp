@@ -43,7 +43,7 @@ TEST(TransferReply, WrittenThenRead) {
     EXPECT_LE(line.size(), c.max_chars) << c.name;
     char message[1021];
     int progress = -1;
-    EXPECT_EQ(limn::shuttle::parse_reply(line.c_str(), message, sizeof message, &progress), c.read_status)
+    EXPECT_EQ(limn::module::parse_reply(line.c_str(), message, sizeof message, &progress), c.read_status)
         << c.name;
     EXPECT_EQ(progress, c.read_progress) << c.name;
     EXPECT_EQ(std::string(message), c.read_message) << c.name;

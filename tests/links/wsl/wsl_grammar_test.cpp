@@ -142,12 +142,12 @@ void expect_same(const wsl_unit& got, const wsl_unit& want, const std::string& n
   EXPECT_EQ(got.serial_no, want.serial_no) << name;
 }
 
-std::string written(const wslagent::ImportResult& result) {
+std::string written(const limn::agent::ImportResult& result) {
   char* text = nullptr;
   std::size_t size = 0;
   FILE* out = open_memstream(&text, &size);
   EXPECT_NE(out, nullptr);
-  EXPECT_EQ(wslagent::write_reply(out, result), 0);
+  EXPECT_EQ(limn::agent::write_reply(out, result), 0);
   std::fclose(out);
   std::string s(text, size);
   std::free(text);
@@ -156,21 +156,22 @@ std::string written(const wslagent::ImportResult& result) {
 
 TEST(WslGrammar, WriterToReaderRoundTrip) {
   for (const Case& c : cases()) {
-    wslagent::ImportResult result;
+    limn::agent::ImportResult result;
     result.device = std::make_unique<wsl_device>(c.device);
     result.units = c.units;
     result.size = 5u * c.device.recorded_channels * 8;  // five rows
     result.block_name = "LIMN_MEMORY_0000ABCD";
 
     std::istringstream lines(written(result));
-    wslimport::Reply reply;
+    limn::module::Reply reply;
     int last = 0;
     int count = 0;
     for (std::string line; last == 0 && std::getline(lines, line); ++count) {
-      last = wslimport::parse_reply_line(line.c_str(), reply);
-      ASSERT_TRUE(last == 0 || last == wslimport::kEndOfReply) << c.name << ": " << line << ": " << err_msg;
+      last = limn::module::parse_reply_line(line.c_str(), reply);
+      ASSERT_TRUE(last == 0 || last == limn::module::kEndOfReply)
+          << c.name << ": " << line << ": " << err_msg;
     }
-    EXPECT_EQ(last, wslimport::kEndOfReply) << c.name;
+    EXPECT_EQ(last, limn::module::kEndOfReply) << c.name;
     std::string rest;
     EXPECT_FALSE(std::getline(lines, rest)) << c.name << ": a line after END";
 

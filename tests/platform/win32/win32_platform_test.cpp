@@ -208,7 +208,7 @@ TEST(Win32PrivateFiles, OpenOwnAppendsTextLinesAndRefusesAFolder) {
   TempDir tmp;
   const std::string log = tmp.file("log.txt");
   for (const char* line : {"first\n", "second\n"}) {
-    UniqueFd fd = open_own(log.c_str(), OwnOpen::append);
+    FileHandle fd = open_own(log.c_str(), OwnOpen::append);
     ASSERT_TRUE(fd);
     EXPECT_EQ(_write(fd.get(), line, static_cast<unsigned>(std::strlen(line))),
               static_cast<int>(std::strlen(line)));
@@ -228,16 +228,16 @@ TEST(Win32PrivateFiles, OpenOwnAppendsTextLinesAndRefusesAFolder) {
 TEST(Win32TimeZone, LocalTimesAgreeWithTheZonesOffsets) {
   for (long long t : {0LL, 15552000LL, 1700000000LL, 1719000000LL, 2000000000LL}) {
     std::tm local{};
-    ASSERT_TRUE(tz::local_time(t, local)) << t;
+    ASSERT_TRUE(local_time(t, local)) << t;
     const long long as_utc = _mkgmtime64(&local);
-    const long expected = local.tm_isdst ? tz::daylight_offset_near(t) : -tz::standard_bias();
+    const long expected = local.tm_isdst ? daylight_offset_near(t) : -standard_bias();
     EXPECT_EQ(as_utc - t, expected) << t;
     if (local.tm_isdst) {
-      EXPECT_TRUE(tz::observes_daylight()) << t;
+      EXPECT_TRUE(observes_daylight()) << t;
     }
   }
   std::tm out{};
-  EXPECT_FALSE(tz::local_time(-20000000000LL, out));
+  EXPECT_FALSE(local_time(-20000000000LL, out));
 }
 
 TEST(Win32Ids, ThreadAndProcessIdsAreTheKernels) {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -130,4 +130,4 @@ TEST(ByteStream, BytesSkipAndRest) {
 }
 
 }  // namespace
-}  // namespace wsl
+}  // namespace limn::decode

@@ -11,8 +11,8 @@
 
 namespace {
 
-using namespace wsl;
-using namespace wsl::testing;
+using namespace limn::decode;
+using namespace limn::test;
 
 using Fields = ConfigurationFields;
 

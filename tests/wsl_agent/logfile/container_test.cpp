@@ -8,13 +8,13 @@
 #include "wsl_test_files.h"
 #include "wsl_writer.h"
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
-using testing::BinaryFields;
-using testing::Bytes;
-using testing::ContainerFields;
-using testing::Sequence;
+using test::BinaryFields;
+using test::Bytes;
+using test::ContainerFields;
+using test::Sequence;
 
 LogStatus OpenBytes(LogFileSource& source, const Bytes& bytes) { return source.OpenMemory(bytes); }
 LogStatus OpenText(LogFileSource& source, const std::string& text) {
@@ -35,7 +35,7 @@ BinaryFields FullBinary() {
 TEST(BinaryLayout, OpensAndHandsOutEverySection) {
   const BinaryFields f = FullBinary();
   LogFileSource source;
-  ASSERT_EQ(OpenBytes(source, testing::BinaryFile(f)), kStatusOk);
+  ASSERT_EQ(OpenBytes(source, test::BinaryFile(f)), kStatusOk);
   EXPECT_TRUE(source.is_open());
   EXPECT_FALSE(source.is_container());
   EXPECT_EQ(source.header_text1(), u"Header one");
@@ -58,10 +58,10 @@ TEST(BinaryLayout, OpensAndHandsOutEverySection) {
 
 TEST(BinaryLayout, SectionsStartAfterTheirLengthFields) {
   LogFileSource source;
-  const Bytes file = testing::BinaryFile(FullBinary());
+  const Bytes file = test::BinaryFile(FullBinary());
   ASSERT_EQ(OpenBytes(source, file), kStatusOk);
   // The writer puts the sections in order right after the header texts.
-  const std::int64_t header = testing::kBinaryHeaderBytes + 20 + 20;  // and the two texts
+  const std::int64_t header = test::kBinaryHeaderBytes + 20 + 20;  // and the two texts
   EXPECT_EQ(source.configuration_start(), header + 8);
   EXPECT_EQ(source.notes_start(), header + 8 + 12 + 16);
   EXPECT_EQ(source.data_start(), header + 8 + 12 + 16 + 20 + 16);
@@ -69,7 +69,7 @@ TEST(BinaryLayout, SectionsStartAfterTheirLengthFields) {
 
 TEST(BinaryLayout, ReadsBeyondASectionFailAndReadNothing) {
   LogFileSource source;
-  ASSERT_EQ(OpenBytes(source, testing::BinaryFile(FullBinary())), kStatusOk);
+  ASSERT_EQ(OpenBytes(source, test::BinaryFile(FullBinary())), kStatusOk);
   Bytes out = {9};
   EXPECT_EQ(source.ReadNotes(21, out), kStatusFail);
   EXPECT_TRUE(out.empty());
@@ -83,7 +83,7 @@ TEST(BinaryLayout, ReadsBeyondASectionFailAndReadNothing) {
 TEST(BinaryLayout, SeekDataStaysInsideTheSection) {
   const BinaryFields f = FullBinary();
   LogFileSource source;
-  ASSERT_EQ(OpenBytes(source, testing::BinaryFile(f)), kStatusOk);
+  ASSERT_EQ(OpenBytes(source, test::BinaryFile(f)), kStatusOk);
   const std::int64_t start = source.data_start();
   EXPECT_FALSE(source.SeekData(start - 1));
   EXPECT_FALSE(source.SeekData(start + 31));
@@ -100,7 +100,7 @@ TEST(BinaryLayout, SeekDataStaysInsideTheSection) {
 TEST(BinaryLayout, AbsentSections) {
   BinaryFields f;  // no section at all
   LogFileSource source;
-  ASSERT_EQ(OpenBytes(source, testing::BinaryFile(f)), kStatusOk);
+  ASSERT_EQ(OpenBytes(source, test::BinaryFile(f)), kStatusOk);
   EXPECT_FALSE(source.is_container());
   Bytes out = {1};
   EXPECT_EQ(source.ReadConfiguration(out), kStatusOk);
@@ -117,7 +117,7 @@ TEST(BinaryLayout, NegativePositionMeansAbsent) {
   BinaryFields f = FullBinary();
   f.notes_position = -1;
   LogFileSource source;
-  ASSERT_EQ(OpenBytes(source, testing::BinaryFile(f)), kStatusOk);
+  ASSERT_EQ(OpenBytes(source, test::BinaryFile(f)), kStatusOk);
   Bytes out;
   EXPECT_EQ(source.ReadNotes(1, out), kStatusFail);
   EXPECT_EQ(source.notes_length(), 0u);
@@ -144,7 +144,7 @@ TEST(BinaryLayout, HeaderTextLengths) {
     if (c.length2 == 0u) f.text2.clear();
     if (c.length2 == 255u) f.text2 += std::u16string(118, u'\0');  // 20 + 236 bytes: enough to read 255
     LogFileSource source;
-    ASSERT_EQ(OpenBytes(source, testing::BinaryFile(f)), kStatusOk);
+    ASSERT_EQ(OpenBytes(source, test::BinaryFile(f)), kStatusOk);
     EXPECT_EQ(source.header_text1(), c.text1);
     EXPECT_EQ(source.header_text2(), c.text2);
     Bytes out;
@@ -157,7 +157,7 @@ TEST(BinaryLayout, SectionLengthsCountModulo4GiB) {
   BinaryFields f = FullBinary();
   f.notes_length = (1ull << 32) + 20;
   LogFileSource source;
-  ASSERT_EQ(OpenBytes(source, testing::BinaryFile(f)), kStatusOk);
+  ASSERT_EQ(OpenBytes(source, test::BinaryFile(f)), kStatusOk);
   EXPECT_EQ(source.notes_length(), 20u);
 }
 
@@ -166,7 +166,7 @@ TEST(BinaryLayout, StatedLengthBeyondTheFileFailsTheRead) {
   f.data_length = 0xFFFFFFF0u;  // far more than the file holds
   f.configuration_length = 5000;
   LogFileSource source;
-  ASSERT_EQ(OpenBytes(source, testing::BinaryFile(f)), kStatusOk);
+  ASSERT_EQ(OpenBytes(source, test::BinaryFile(f)), kStatusOk);
   Bytes out;
   EXPECT_EQ(source.ReadConfiguration(out), kStatusFail);
   EXPECT_EQ(source.ReadData(0xFFFFFFF0u, out), kStatusFail);
@@ -203,11 +203,11 @@ TEST(BinaryLayout, BrokenHeadersFallBackToTheContainer) {
       {"text 1 longer than the file", text1_beyond, 0},
       {"signature without its zero byte", no_terminator, 0},
       {"header cut short", bare, 40},
-      {"cut inside L2", bare, testing::kBinaryHeaderBytes - 2},
+      {"cut inside L2", bare, test::kBinaryHeaderBytes - 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes file = testing::BinaryFile(c.fields);
+    Bytes file = test::BinaryFile(c.fields);
     ASSERT_LT(file.size(), 100u);
     for (std::uint8_t b : file) ASSERT_TRUE(b != '\n' && b != '\r');
     if (c.cut) file.resize(c.cut);
@@ -220,7 +220,7 @@ TEST(BinaryLayout, BrokenHeadersFallBackToTheContainer) {
   BinaryFields long_file = FullBinary();
   long_file.signature[0] = 'X';
   LogFileSource source;
-  Bytes file = testing::BinaryFile(long_file);
+  Bytes file = test::BinaryFile(long_file);
   for (auto& b : file) {
     if (b == '\n' || b == '\r') b = ' ';
   }
@@ -231,7 +231,7 @@ TEST(BinaryLayout, ConfigurationPositionZeroIsReadAsBinary) {
   BinaryFields f;
   f.text1.clear();
   f.text2.clear();
-  Bytes file = testing::BinaryFile(f);
+  Bytes file = test::BinaryFile(f);
   LogFileSource source;
   ASSERT_EQ(OpenBytes(source, file), kStatusOk);
   EXPECT_FALSE(source.is_container());
@@ -241,7 +241,7 @@ TEST(BinaryLayout, ConfigurationPositionZeroIsReadAsBinary) {
 // ---- opening files ----
 
 TEST(OpenFile, PathStatuses) {
-  testing::TempFolder dir;
+  test::TempFolder dir;
   LogFileSource source;
   EXPECT_EQ(source.Open(nullptr), kStatusNoPath);
   EXPECT_EQ(source.Open(""), kStatusEmptyPath);
@@ -254,10 +254,10 @@ TEST(OpenFile, PathStatuses) {
 }
 
 TEST(OpenFile, BinaryFileStaysOpenUntilClosed) {
-  testing::TempFolder dir;
+  test::TempFolder dir;
   const BinaryFields f = FullBinary();
   const std::string path = dir.File("log.wsl");
-  testing::WriteFile(path, testing::BinaryFile(f));
+  test::WriteFile(path, test::BinaryFile(f));
   LogFileSource source;
   ASSERT_EQ(source.Open(path.c_str()), kStatusOk);
   EXPECT_TRUE(source.is_open());
@@ -275,13 +275,13 @@ TEST(OpenFile, BinaryFileStaysOpenUntilClosed) {
 }
 
 TEST(OpenFile, TextContainerIsReadAndTheFileClosed) {
-  testing::TempFolder dir;
+  test::TempFolder dir;
   ContainerFields f;
   f.configuration = Sequence(40);
   f.notes = Sequence(9, 0x60);
   f.data = Sequence(70, 0x90);
   const std::string path = dir.File("log.wsl");
-  testing::WriteFile(path, testing::TextContainer(f));
+  test::WriteFile(path, test::TextContainer(f));
   LogFileSource source;
   ASSERT_EQ(source.Open(path.c_str()), kStatusOk);
   EXPECT_TRUE(source.is_container());
@@ -294,14 +294,14 @@ TEST(OpenFile, TextContainerIsReadAndTheFileClosed) {
 }
 
 TEST(OpenFile, ContainerErrorsAreReturnedFromOpen) {
-  testing::TempFolder dir;
+  test::TempFolder dir;
   const std::string path = dir.File("text.wsl");
-  testing::WriteFile(path, std::string("just some text\n"));
+  test::WriteFile(path, std::string("just some text\n"));
   LogFileSource source;
   EXPECT_EQ(source.Open(path.c_str()), kStatusContainerHeader);
   EXPECT_FALSE(source.is_open());
   const std::string empty = dir.File("empty.wsl");
-  testing::WriteFile(empty, std::string());
+  test::WriteFile(empty, std::string());
   EXPECT_EQ(source.Open(empty.c_str()), kStatusContainerHeader);
 }
 
@@ -319,9 +319,9 @@ ContainerFields SmallContainer() {
 TEST(TextContainer, ReadsSectionsWithEveryLineEnd) {
   const ContainerFields f = SmallContainer();
   for (const std::string end : {"\r\n", "\n", "\r"}) {
-    SCOPED_TRACE(testing::Bytes(end.begin(), end.end()).size());
+    SCOPED_TRACE(test::Bytes(end.begin(), end.end()).size());
     LogFileSource source;
-    ASSERT_EQ(OpenText(source, testing::JoinLines(testing::ContainerLines(f), end)), kStatusOk);
+    ASSERT_EQ(OpenText(source, test::JoinLines(test::ContainerLines(f), end)), kStatusOk);
     EXPECT_TRUE(source.is_container());
     EXPECT_EQ(source.header_text1(), u"Unavailable");
     EXPECT_EQ(source.header_text2(), u"Unavailable");
@@ -342,7 +342,7 @@ TEST(TextContainer, ReadsSectionsWithEveryLineEnd) {
 TEST(TextContainer, CursorsAreOffsetsIntoTheBytes) {
   const ContainerFields f = SmallContainer();
   LogFileSource source;
-  ASSERT_EQ(OpenText(source, testing::TextContainer(f)), kStatusOk);
+  ASSERT_EQ(OpenText(source, test::TextContainer(f)), kStatusOk);
   Bytes out;
   EXPECT_EQ(source.data_start(), 0);
   EXPECT_TRUE(source.SeekData(30));
@@ -447,10 +447,10 @@ TEST(TextContainer, LineRules) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> lines = testing::ContainerLines(f);
+    std::vector<std::string> lines = test::ContainerLines(f);
     if (!c.line.empty()) lines = Replace(lines, c.line, c.replacement);
     LogFileSource source;
-    EXPECT_EQ(OpenText(source, testing::JoinLines(lines)), c.expected);
+    EXPECT_EQ(OpenText(source, test::JoinLines(lines)), c.expected);
     EXPECT_EQ(source.is_container(), c.expected == kStatusOk);
   }
 }
@@ -458,9 +458,9 @@ TEST(TextContainer, LineRules) {
 TEST(TextContainer, HexPairsOfMixedCase) {
   ContainerFields f = SmallContainer();
   f.configuration = {0x0A, 0x1B};
-  std::vector<std::string> lines = Replace(testing::ContainerLines(f), "0A1B", {"0a1B"});
+  std::vector<std::string> lines = Replace(test::ContainerLines(f), "0A1B", {"0a1B"});
   LogFileSource source;
-  ASSERT_EQ(OpenText(source, testing::JoinLines(lines)), kStatusOk);
+  ASSERT_EQ(OpenText(source, test::JoinLines(lines)), kStatusOk);
   Bytes out;
   ASSERT_EQ(source.ReadConfiguration(out), kStatusOk);
   EXPECT_EQ(out, (Bytes{0x0A, 0x1B}));
@@ -472,9 +472,9 @@ TEST(TextContainer, SizeThreeWithTwoLinesOfFourDigits) {
   f.bytes_per_line = 2;
   f.total_size = 3 + 20 + 30;
   std::vector<std::string> lines =
-      Replace(testing::ContainerLines(f), "<Hdr> Version=1,Size=4 </Hdr>", {"<Hdr> Version=1,Size=3 </Hdr>"});
+      Replace(test::ContainerLines(f), "<Hdr> Version=1,Size=4 </Hdr>", {"<Hdr> Version=1,Size=3 </Hdr>"});
   LogFileSource source;
-  EXPECT_EQ(OpenText(source, testing::JoinLines(lines)), kStatusContainerConfiguration);
+  EXPECT_EQ(OpenText(source, test::JoinLines(lines)), kStatusContainerConfiguration);
 }
 
 TEST(TextContainer, SizesMustAddUp) {
@@ -484,12 +484,12 @@ TEST(TextContainer, SizesMustAddUp) {
   f.data = Sequence(30);
   LogFileSource ok;
   f.total_size = 60;
-  EXPECT_EQ(OpenText(ok, testing::TextContainer(f)), kStatusOk);
+  EXPECT_EQ(OpenText(ok, test::TextContainer(f)), kStatusOk);
   for (int total : {61, 59, 0, -60}) {
     SCOPED_TRACE(total);
     f.total_size = total;
     LogFileSource source;
-    EXPECT_EQ(OpenText(source, testing::TextContainer(f)), kStatusContainerSize);
+    EXPECT_EQ(OpenText(source, test::TextContainer(f)), kStatusContainerSize);
   }
 }
 
@@ -498,7 +498,7 @@ TEST(TextContainer, EmptySections) {
   f.notes.clear();
   f.data.clear();
   LogFileSource source;
-  ASSERT_EQ(OpenText(source, testing::TextContainer(f)), kStatusOk);
+  ASSERT_EQ(OpenText(source, test::TextContainer(f)), kStatusOk);
   EXPECT_EQ(source.notes_length(), 0u);
   EXPECT_EQ(source.data_length(), 0u);
   Bytes out;
@@ -508,14 +508,14 @@ TEST(TextContainer, EmptySections) {
 
   f.configuration.clear();
   LogFileSource no_config;
-  EXPECT_EQ(OpenText(no_config, testing::TextContainer(f)), kStatusContainerConfiguration);
+  EXPECT_EQ(OpenText(no_config, test::TextContainer(f)), kStatusContainerConfiguration);
 }
 
 // The file ends where a line is still expected: the section (or the
 // container) that expects it fails with its status.
 TEST(TextContainer, EndOfFileWhereALineIsExpected) {
-  const std::vector<std::string> lines = testing::ContainerLines(SmallContainer());
-  const std::string text = testing::JoinLines(lines, "\n");
+  const std::vector<std::string> lines = test::ContainerLines(SmallContainer());
+  const std::string text = test::JoinLines(lines, "\n");
   auto status_when_cut_after = [&](const std::string& line) {
     const std::size_t at = text.find(line + "\n");
     EXPECT_NE(at, std::string::npos) << line;
@@ -543,14 +543,14 @@ TEST(TextContainer, LongSectionsAcrossReadWindows) {
   for (std::size_t i = 0; i < f.data.size(); ++i) f.data[i] = static_cast<std::uint8_t>(i * 7);
   f.bytes_per_line = 49;  // 98 digits: the longest line the container allows
   LogFileSource source;
-  ASSERT_EQ(OpenText(source, testing::TextContainer(f)), kStatusOk);
+  ASSERT_EQ(OpenText(source, test::TextContainer(f)), kStatusOk);
   Bytes out;
   ASSERT_EQ(source.ReadData(f.data.size(), out), kStatusOk);
   EXPECT_EQ(out, f.data);
   f.bytes_per_line = 50;  // 100 digits
   LogFileSource too_long;
-  EXPECT_EQ(OpenText(too_long, testing::TextContainer(f)), kStatusFail);
+  EXPECT_EQ(OpenText(too_long, test::TextContainer(f)), kStatusFail);
 }
 
 }  // namespace
-}  // namespace wsl
+}  // namespace limn::decode

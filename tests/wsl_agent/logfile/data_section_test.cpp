@@ -9,23 +9,23 @@
 #include "wsl_test_files.h"
 #include "wsl_writer.h"
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
-using testing::Bytes;
-using testing::ChannelFields;
-using testing::DataFields;
-using testing::FirstRecordAt;
-using testing::kDataFixedBytes;
-using testing::kRecordTimeBytes;
-using testing::RecordFields;
-using testing::RecordSize;
-using testing::TwoChannelData;
+using test::Bytes;
+using test::ChannelFields;
+using test::DataFields;
+using test::FirstRecordAt;
+using test::kDataFixedBytes;
+using test::kRecordTimeBytes;
+using test::RecordFields;
+using test::RecordSize;
+using test::TwoChannelData;
 
 TEST(DataSection, DecodesHeaderChannelsAndRecords) {
   const DataFields f = TwoChannelData(3);
   DataPart part;
-  ASSERT_EQ(DecodeDataSection(testing::DataSection(f), part), kStatusOk);
+  ASSERT_EQ(DecodeDataSection(test::DataSection(f), part), kStatusOk);
   EXPECT_EQ(part.device.type_id, 16);
   EXPECT_EQ(part.device.serial_number, 123456u);
   EXPECT_EQ(part.device.device_name, u"Troll 500");
@@ -55,7 +55,7 @@ TEST(DataSection, DecodesHeaderChannelsAndRecords) {
 }
 
 TEST(DataSection, ValueBytesAreBigEndianFloats) {
-  Bytes section = testing::DataSection(TwoChannelData(1));
+  Bytes section = test::DataSection(TwoChannelData(1));
   const std::size_t first_value = FirstRecordAt(2) + kRecordTimeBytes;
   section[first_value] = 0x41;
   section[first_value + 1] = 0x20;
@@ -75,7 +75,7 @@ TEST(DataSection, RecordCountFromSectionLength) {
   } cases[] = {{0, 0}, {15, 0}, {16, 1}, {47, 2}, {48, 3}, {49, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes_after_headers);
-    Bytes section = testing::DataSection(TwoChannelData(4));
+    Bytes section = test::DataSection(TwoChannelData(4));
     section.resize(FirstRecordAt(2) + c.bytes_after_headers);
     DataPart part;
     ASSERT_EQ(DecodeDataSection(section, part), kStatusOk);
@@ -95,7 +95,7 @@ TEST(DataSection, LargerRecordSizeCountsButRecordsAreBackToBack) {
   f.record_size = 22;
   for (std::uint32_t r = 0; r < 4; ++r) f.records.push_back({LogTime{r, 0}, {{1.5f * r, 0}}});
   DataPart part;
-  ASSERT_EQ(DecodeDataSection(testing::DataSection(f), part), kStatusOk);
+  ASSERT_EQ(DecodeDataSection(test::DataSection(f), part), kStatusOk);
   ASSERT_EQ(part.record_count, 2u);  // 44 bytes / 22
   EXPECT_EQ(part.records.time(1).seconds, 1u);
   EXPECT_EQ(part.records.value(1, 0).value, 1.5f);
@@ -120,22 +120,22 @@ TEST(DataSection, MalformedSections) {
   DataFields huge_count = TwoChannelData(0);
   huge_count.channels.clear();
   huge_count.channel_count = 0xFFFF;
-  Bytes cut_fixed = testing::DataSection(TwoChannelData(2));
+  Bytes cut_fixed = test::DataSection(TwoChannelData(2));
   cut_fixed.resize(kDataFixedBytes - 1);
-  Bytes cut_headers = testing::DataSection(TwoChannelData(0));
+  Bytes cut_headers = test::DataSection(TwoChannelData(0));
   cut_headers.resize(FirstRecordAt(2) - 1);
   const Case cases[] = {
       {"empty", {}, kStatusBadVersion},
       {"one byte", {0x00}, kStatusBadVersion},
       {"version 0", {0x00, 0x00}, kStatusBadVersion},
-      {"version 2", testing::DataSection(version2), kStatusBadVersion},
+      {"version 2", test::DataSection(version2), kStatusBadVersion},
       {"only the version", {0x00, 0x01}, kStatusFail},
       {"fixed part cut short", cut_fixed, kStatusFail},
       {"channel headers cut short", cut_headers, kStatusFail},
-      {"more channels announced than present", testing::DataSection(more_channels), kStatusFail},
-      {"65535 channels in a short section", testing::DataSection(huge_count), kStatusFail},
-      {"record size 0", testing::DataSection(size0), kStatusFail},
-      {"record size below 6 + 5n", testing::DataSection(size_short), kStatusFail},
+      {"more channels announced than present", test::DataSection(more_channels), kStatusFail},
+      {"65535 channels in a short section", test::DataSection(huge_count), kStatusFail},
+      {"record size 0", test::DataSection(size0), kStatusFail},
+      {"record size below 6 + 5n", test::DataSection(size_short), kStatusFail},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,7 +156,7 @@ TEST(DataSection, NoChannelsRecordsOfTimesOnly) {
   DataFields f;
   f.records = {{LogTime{5, 0}, {}}, {LogTime{6, 1}, {}}};
   DataPart part;
-  ASSERT_EQ(DecodeDataSection(testing::DataSection(f), part), kStatusOk);
+  ASSERT_EQ(DecodeDataSection(test::DataSection(f), part), kStatusOk);
   EXPECT_EQ(part.record_size, RecordSize(0));
   ASSERT_EQ(part.record_count, 2u);
   EXPECT_EQ(part.records.time(1), (LogTime{6, 1}));
@@ -184,7 +184,7 @@ TEST(DataSection, OwnSensorRule) {
     DataFields f;
     f.channels = {c.first, c.second};
     DataPart part;
-    ASSERT_EQ(DecodeDataSection(testing::DataSection(f), part), kStatusOk);
+    ASSERT_EQ(DecodeDataSection(test::DataSection(f), part), kStatusOk);
     EXPECT_EQ(part.channels[1].sensor_id, c.sensor_id);
     EXPECT_EQ(part.channels[1].sensor_serial, c.serial);
     EXPECT_EQ(part.channels[1].parameter_id, c.second.parameter_id);
@@ -194,7 +194,7 @@ TEST(DataSection, OwnSensorRule) {
   DataFields own;
   own.channels = {{0, 0, 2, 17}};
   DataPart part;
-  ASSERT_EQ(DecodeDataSection(testing::DataSection(own), part), kStatusOk);
+  ASSERT_EQ(DecodeDataSection(test::DataSection(own), part), kStatusOk);
   EXPECT_EQ(part.channels[0].sensor_id, 5000);
   EXPECT_EQ(part.channels[0].sensor_serial, 0u);
 }
@@ -222,20 +222,20 @@ TEST(DataSection, ShortRecordReadsMissingValuesAsZero) {
 // ---- loading from a source ----
 
 std::shared_ptr<LogFileSource> BinarySource(const std::optional<Bytes>& data) {
-  testing::BinaryFields f;
+  test::BinaryFields f;
   f.configuration = Bytes{0, 1};
   f.notes = Bytes{};
   f.data = data;
   auto source = std::make_shared<LogFileSource>();
-  EXPECT_EQ(source->OpenMemory(testing::BinaryFile(f)), kStatusOk);
+  EXPECT_EQ(source->OpenMemory(test::BinaryFile(f)), kStatusOk);
   return source;
 }
 
 std::shared_ptr<LogFileSource> ContainerSource(const Bytes& data) {
-  testing::ContainerFields f;
+  test::ContainerFields f;
   f.configuration = Bytes{0, 1};
   f.data = data;
-  const std::string text = testing::TextContainer(f);
+  const std::string text = test::TextContainer(f);
   auto source = std::make_shared<LogFileSource>();
   EXPECT_EQ(source->OpenMemory(std::span<const std::uint8_t>(
                 reinterpret_cast<const std::uint8_t*>(text.data()), text.size())),
@@ -244,7 +244,7 @@ std::shared_ptr<LogFileSource> ContainerSource(const Bytes& data) {
 }
 
 TEST(LoadData, InMemoryFromBothLayouts) {
-  const Bytes section = testing::DataSection(TwoChannelData(5));
+  const Bytes section = test::DataSection(TwoChannelData(5));
   for (auto source : {BinarySource(section), ContainerSource(section)}) {
     DataPart part;
     ASSERT_EQ(LoadDataInMemory(*source, part), kStatusOk);
@@ -262,7 +262,7 @@ TEST(LoadData, BatchedLoadEqualsWholeSectionDecode) {
     f.records.push_back({LogTime{r, static_cast<std::uint16_t>(r * 7)},
                          {{r * 0.5f, static_cast<std::uint8_t>(r)}, {-1.0f * r, 1}, {r / 3.0f, 2}}});
   }
-  Bytes section = testing::DataSection(f);
+  Bytes section = test::DataSection(f);
   section.resize(section.size() - 5);  // the last record is incomplete
   DataPart whole;
   ASSERT_EQ(DecodeDataSection(section, whole), kStatusOk);
@@ -298,16 +298,16 @@ TEST(LoadData, MalformedSectionsInBothModes) {
   size0.record_size = 0;
   DataFields size_short = TwoChannelData(1);
   size_short.record_size = 10;
-  Bytes cut_fixed = testing::DataSection(TwoChannelData(0));
+  Bytes cut_fixed = test::DataSection(TwoChannelData(0));
   cut_fixed.resize(100);
-  Bytes cut_headers = testing::DataSection(TwoChannelData(0));
+  Bytes cut_headers = test::DataSection(TwoChannelData(0));
   cut_headers.resize(FirstRecordAt(2) - 5);
   const Case cases[] = {
-      {"version 2", testing::DataSection(version2), kStatusBadVersion, kStatusBadVersion},
+      {"version 2", test::DataSection(version2), kStatusBadVersion, kStatusBadVersion},
       {"fixed part unreadable", cut_fixed, kStatusFail, kStatusBadVersion},
       {"channel headers unreadable", cut_headers, kStatusFail, kStatusBadVersion},
-      {"record size 0", testing::DataSection(size0), kStatusFail, kStatusFail},
-      {"record size below 6 + 5n", testing::DataSection(size_short), kStatusFail, kStatusFail},
+      {"record size 0", test::DataSection(size0), kStatusFail, kStatusFail},
+      {"record size below 6 + 5n", test::DataSection(size_short), kStatusFail, kStatusFail},
       {"one byte", Bytes{0}, kStatusBadVersion, kStatusBadVersion},
   };
   for (const Case& c : cases) {
@@ -340,12 +340,12 @@ TEST(LoadData, WithoutDataSection) {
 }
 
 TEST(LoadData, SectionLongerThanTheFileFailsTheRead) {
-  testing::BinaryFields f;
+  test::BinaryFields f;
   f.configuration = Bytes{0, 1};
-  f.data = testing::DataSection(TwoChannelData(2));
+  f.data = test::DataSection(TwoChannelData(2));
   f.data_length = f.data->size() + 1;
   LogFileSource source;
-  ASSERT_EQ(source.OpenMemory(testing::BinaryFile(f)), kStatusOk);
+  ASSERT_EQ(source.OpenMemory(test::BinaryFile(f)), kStatusOk);
   EXPECT_EQ(source.data_length_in_file(), f.data->size());
   DataPart part;
   EXPECT_EQ(LoadDataInMemory(source, part), kStatusFail);
@@ -355,7 +355,7 @@ TEST(LoadData, SectionLongerThanTheFileFailsTheRead) {
   // in memory and on demand (no record count beyond the file's bytes).
   f.data_length = 0xFFFFFFFFu;
   auto huge = std::make_shared<LogFileSource>();
-  ASSERT_EQ(huge->OpenMemory(testing::BinaryFile(f)), kStatusOk);
+  ASSERT_EQ(huge->OpenMemory(test::BinaryFile(f)), kStatusOk);
   EXPECT_EQ(LoadDataInMemory(*huge, part), kStatusFail);
   ASSERT_TRUE(huge->SeekData(huge->data_start()));
   DataPart on_demand;
@@ -365,14 +365,14 @@ TEST(LoadData, SectionLongerThanTheFileFailsTheRead) {
 }
 
 TEST(LoadData, FromPaths) {
-  testing::TempFolder dir;
-  testing::BinaryFields f;
+  test::TempFolder dir;
+  test::BinaryFields f;
   f.configuration = Bytes{0, 1};
-  f.data = testing::DataSection(TwoChannelData(3));
+  f.data = test::DataSection(TwoChannelData(3));
   const std::string path = dir.File("log.wsl");
-  testing::WriteFile(path, testing::BinaryFile(f));
+  test::WriteFile(path, test::BinaryFile(f));
   const std::string junk = dir.File("junk.wsl");
-  testing::WriteFile(junk, std::string("no log\n"));
+  test::WriteFile(junk, std::string("no log\n"));
 
   DataPart part;
   EXPECT_EQ(LoadDataInMemory(path.c_str(), part), kStatusOk);
@@ -393,7 +393,7 @@ TEST(LoadData, FromPaths) {
 }
 
 TEST(LoadData, OnDemandReadsTheSameRecordsAsInMemory) {
-  const Bytes section = testing::DataSection(TwoChannelData(6));
+  const Bytes section = test::DataSection(TwoChannelData(6));
   DataPart all;
   ASSERT_EQ(DecodeDataSection(section, all), kStatusOk);
   for (auto source : {BinarySource(section), ContainerSource(section)}) {
@@ -426,11 +426,11 @@ TEST(LoadData, ReadRecordStatuses) {
   EXPECT_EQ(ReadRecord(empty, 0, rec), kStatusNoDataSection);
 
   DataPart in_memory;
-  ASSERT_EQ(DecodeDataSection(testing::DataSection(TwoChannelData(2)), in_memory), kStatusOk);
+  ASSERT_EQ(DecodeDataSection(test::DataSection(TwoChannelData(2)), in_memory), kStatusOk);
   EXPECT_EQ(ReadRecord(in_memory, 0, rec), kStatusNoSource);
 
   DataPart part;
-  ASSERT_EQ(LoadDataOnDemand(BinarySource(testing::DataSection(TwoChannelData(2))), part), kStatusOk);
+  ASSERT_EQ(LoadDataOnDemand(BinarySource(test::DataSection(TwoChannelData(2))), part), kStatusOk);
   part.record_count = 3;  // one more than the section holds
   EXPECT_EQ(ReadRecord(part, 2, rec), kStatusRecordRead);
   part.source->Close();
@@ -439,7 +439,7 @@ TEST(LoadData, ReadRecordStatuses) {
 
 TEST(LoadData, KeptSourceIsSharedBetweenCopies) {
   DataPart part;
-  ASSERT_EQ(LoadDataOnDemand(BinarySource(testing::DataSection(TwoChannelData(2))), part), kStatusOk);
+  ASSERT_EQ(LoadDataOnDemand(BinarySource(test::DataSection(TwoChannelData(2))), part), kStatusOk);
   std::weak_ptr<LogFileSource> watch = part.source;
   DataPart copy = part;
   EXPECT_EQ(part.source.use_count(), 2);
@@ -452,4 +452,4 @@ TEST(LoadData, KeptSourceIsSharedBetweenCopies) {
 }
 
 }  // namespace
-}  // namespace wsl
+}  // namespace limn::decode

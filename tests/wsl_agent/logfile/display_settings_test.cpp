@@ -16,14 +16,14 @@
 #include "limn/registry.h"
 #include "text_test_support.h"
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
-using testing::ScopedEnv;
-using testing::TempFolder;
-using testing::TextEnvironment;
-using testing::Utf8;
-using testing::WriteText;
+using test::ScopedEnv;
+using test::TempFolder;
+using test::TextEnvironment;
+using test::Utf8;
+using test::WriteText;
 
 constexpr const char* kKey = "HKEY_CURRENT_USER\\Software\\InSitu\\WinSitu\\SystemSettings";
 
@@ -304,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class UsEasternTime : public TextEnvironment {
  protected:
-  UsEasternTime() : TextEnvironment(testing::kUsEastern) {}
+  UsEasternTime() : TextEnvironment(test::kUsEastern) {}
 };
 
 TEST_F(UsEasternTime, DaylightAndStandardOffsets) {
@@ -395,4 +395,4 @@ TEST_F(LocaleTextTest, TimeWithoutSecondsInTheCLocale) {
 }
 
 }  // namespace
-}  // namespace wsl
+}  // namespace limn::decode

@@ -26,8 +26,8 @@
 
 namespace {
 
-using namespace wsl;
-using namespace wsl::testing;
+using namespace limn::decode;
+using namespace limn::test;
 using ISSystem::CISLogFile;
 
 std::u16string Wide(const std::string &path) { return limn::utf8_to_utf16(path); }
@@ -718,8 +718,8 @@ Bytes ConfigurationWithTags(std::vector<Bytes> tags) {
   return ConfigurationSection(c);
 }
 
-wsl::MetaTag Tag(const CISLogFile &log, std::u16string_view name) {
-  wsl::MetaTag tag;
+limn::decode::MetaTag Tag(const CISLogFile &log, std::u16string_view name) {
+  limn::decode::MetaTag tag;
   EXPECT_EQ(log.FindTag(name, tag), kStatusOk) << std::string(name.begin(), name.end());
   return tag;
 }
@@ -740,7 +740,7 @@ TEST_F(ReaderFiles, LoadUpgradesOldLogs) {
   EXPECT_EQ(TagInteger(Tag(log, u"DeviceSerialNum")), 123456);
   // The user note mentioning the level reference dates the log.
   EXPECT_EQ(log.CreateDateTime(), (LogTime{kLogStart.seconds + 5, 0}));
-  wsl::MetaTag gone;
+  limn::decode::MetaTag gone;
   EXPECT_EQ(log.FindTag(u"UnitId 01", gone), kStatusTagNotFound);
   EXPECT_EQ(log.FindTag(u"GUID", gone), kStatusTagNotFound);
 }

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
 SystemTime Make(int y, int mo, int dow, int d, int h, int mi, int s, int ms) {
@@ -122,4 +122,4 @@ TEST(LogTime, FileTimeConversions) {
 }
 
 }  // namespace
-}  // namespace wsl
+}  // namespace limn::decode

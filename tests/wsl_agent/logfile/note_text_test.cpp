@@ -12,15 +12,15 @@
 #include "text_test_support.h"
 #include "wsl_writer.h"
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
-using testing::BeWriter;
-using testing::Bytes;
-using testing::ClassNoteBytes;
-using testing::NoteBytes;
-using testing::TextEnvironment;
-using testing::Utf8;
+using test::BeWriter;
+using test::Bytes;
+using test::ClassNoteBytes;
+using test::NoteBytes;
+using test::TextEnvironment;
+using test::Utf8;
 
 // 2013-07-04 12:34:56.500 UTC (14:34:56 in Central European summer time).
 constexpr LogTime kNoteTime{1372941296, 0x8000};
@@ -46,15 +46,15 @@ Bytes Kind(std::uint8_t kind, const Bytes& payload = {}) { return NoteBytes(kNot
 Bytes Class(std::uint8_t note_class, const Bytes& payload) {
   return ClassNoteBytes(kNoteTime, note_class, payload);
 }
-Bytes U16(std::uint16_t v) { return testing::U16Payload(v); }
-Bytes Value(std::uint32_t serial, float v) { return testing::SerialValuePayload(serial, v); }
+Bytes U16(std::uint16_t v) { return test::U16Payload(v); }
+Bytes Value(std::uint32_t serial, float v) { return test::SerialValuePayload(serial, v); }
 Bytes Download(std::uint16_t battery, std::uint16_t memory, const SystemTime& start, const SystemTime& stop,
                const std::u16string& name = u"") {
-  return testing::LogDownloadPayload(battery, memory, start, stop, name);
+  return test::LogDownloadPayload(battery, memory, start, stop, name);
 }
 
 std::vector<NoteCase> KindCases() {
-  using testing::TimePayload;
+  using test::TimePayload;
   return {
       {"UserClockSet", Kind(1, TimePayload(kNoteTime)), "", "User Adjusted Time To: 07/04/13 14:34:56"},
       {"UserClockSetUtc", Kind(1, TimePayload(kNoteTime)), kUseUtc,
@@ -93,13 +93,13 @@ std::vector<NoteCase> KindCases() {
 }
 
 std::vector<NoteCase> ClassCases() {
-  using testing::CalibrationExpiredPayload;
-  using testing::NewLevelReferencePayload;
-  using testing::SerialPayload;
-  using testing::SerialU16Payload;
-  using testing::SerialValuesPayload;
-  using testing::SerialValueUnitsPayload;
-  using testing::TextPayload;
+  using test::CalibrationExpiredPayload;
+  using test::NewLevelReferencePayload;
+  using test::SerialPayload;
+  using test::SerialU16Payload;
+  using test::SerialValuesPayload;
+  using test::SerialValueUnitsPayload;
+  using test::TextPayload;
   const Bytes name_cut =
       BeWriter().U16(10).U16(20).Calendar(kTime1970).Calendar(kTime2020).U16(100).Units(u"AB").Take();
   const Bytes old_form_note = NoteBytes(kNoteTime, 0, TextPayload(u"Hi"));
@@ -210,7 +210,7 @@ TEST_F(NoteTextRecords, OutOfRangeKindAndClass) {
 
 TEST_F(NoteTextRecords, SettingsChangeBetweenCalls) {
   NoteRecord note;
-  ASSERT_EQ(DecodeNote(NoteBytes(kNoteTime, 1, testing::TimePayload(kNoteTime)), note), kStatusOk);
+  ASSERT_EQ(DecodeNote(NoteBytes(kNoteTime, 1, test::TimePayload(kNoteTime)), note), kStatusOk);
   EXPECT_EQ(Utf8(RenderNote(note)), "User Adjusted Time To: 07/04/13 14:34:56");
   Registry(kUseUtc);
   EXPECT_EQ(Utf8(RenderNote(note)), "User Adjusted Time To: 07/04/13 12:34:56 (Time (UTC))");
@@ -220,4 +220,4 @@ TEST_F(NoteTextRecords, SettingsChangeBetweenCalls) {
 }
 
 }  // namespace
-}  // namespace wsl
+}  // namespace limn::decode

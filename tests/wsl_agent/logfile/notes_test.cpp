@@ -8,10 +8,10 @@
 #include "wsl_test_files.h"
 #include "wsl_writer.h"
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
-using testing::Bytes;
+using test::Bytes;
 
 const LogTime kTime{1372943107, 16384};
 
@@ -25,37 +25,32 @@ struct NoteCase {
 };
 
 TEST(DecodeNote, EveryKindAndForm) {
-  const Bytes time = testing::TimePayload({1372950000, 0});
-  const Bytes u16 = testing::U16Payload(0xF012);
-  const Bytes text = testing::TextPayload(u"Hi");
-  const Bytes tds = testing::SerialValuePayload(123, 0.65f);
+  const Bytes time = test::TimePayload({1372950000, 0});
+  const Bytes u16 = test::U16Payload(0xF012);
+  const Bytes text = test::TextPayload(u"Hi");
+  const Bytes tds = test::SerialValuePayload(123, 0.65f);
   const NoteCase cases[] = {
-      {"kind 1 user clock", testing::NoteBytes(kTime, 1, time), 1, 0, 0, time},
-      {"kind 2 fault clock", testing::NoteBytes(kTime, 2, time), 2, 0, 0, time},
-      {"kind 3 reset", testing::NoteBytes(kTime, 3, {}), 3, 0, 0, {}},
-      {"kind 4 offline", testing::NoteBytes(kTime, 4, {}), 4, 0, 0, {}},
-      {"kind 5 online", testing::NoteBytes(kTime, 5, {}), 5, 0, 0, {}},
-      {"kind 6 sensor disabled", testing::NoteBytes(kTime, 6, Bytes{0, 3}), 6, 0, 0, {0, 3}},
-      {"kind 7 sensor enabled", testing::NoteBytes(kTime, 7, Bytes{0, 4}), 7, 0, 0, {0, 4}},
-      {"kind 8 command", testing::NoteBytes(kTime, 8, u16), 8, 0, 0, u16},
-      {"kind 9 auto start", testing::NoteBytes(kTime, 9, {}), 9, 0, 0, {}},
-      {"kind 0 new form, class 2", testing::ClassNoteBytes(kTime, 2, tds, 7), 0, 2, 7, tds},
-      {"kind 0 new form, class 16", testing::ClassNoteBytes(kTime, 16, Bytes(20, 1)), 0, 16, 0, Bytes(20, 1)},
-      {"kind 0 new form, class 0 text", testing::ClassNoteBytes(kTime, 0, text), 0, 0, 0, text},
+      {"kind 1 user clock", test::NoteBytes(kTime, 1, time), 1, 0, 0, time},
+      {"kind 2 fault clock", test::NoteBytes(kTime, 2, time), 2, 0, 0, time},
+      {"kind 3 reset", test::NoteBytes(kTime, 3, {}), 3, 0, 0, {}},
+      {"kind 4 offline", test::NoteBytes(kTime, 4, {}), 4, 0, 0, {}},
+      {"kind 5 online", test::NoteBytes(kTime, 5, {}), 5, 0, 0, {}},
+      {"kind 6 sensor disabled", test::NoteBytes(kTime, 6, Bytes{0, 3}), 6, 0, 0, {0, 3}},
+      {"kind 7 sensor enabled", test::NoteBytes(kTime, 7, Bytes{0, 4}), 7, 0, 0, {0, 4}},
+      {"kind 8 command", test::NoteBytes(kTime, 8, u16), 8, 0, 0, u16},
+      {"kind 9 auto start", test::NoteBytes(kTime, 9, {}), 9, 0, 0, {}},
+      {"kind 0 new form, class 2", test::ClassNoteBytes(kTime, 2, tds, 7), 0, 2, 7, tds},
+      {"kind 0 new form, class 16", test::ClassNoteBytes(kTime, 16, Bytes(20, 1)), 0, 16, 0, Bytes(20, 1)},
+      {"kind 0 new form, class 0 text", test::ClassNoteBytes(kTime, 0, text), 0, 0, 0, text},
       // Bytes 8 and 9 are not 2 as a big-endian number: an old user note
       // whose text starts at offset 8.
-      {"kind 0 old form", testing::NoteBytes(kTime, 0, text), 0, 0, 0, text},
-      {"kind 0 old form, bytes 02 00",
-       testing::NoteBytes(kTime, 0, Bytes{2, 0, 0, 5}),
-       0,
-       0,
-       0,
-       {2, 0, 0, 5}},
-      {"kind 0 without payload", testing::NoteBytes(kTime, 0, {}), 0, 0, 0, {}},
-      {"kind 0 of 9 bytes", testing::NoteBytes(kTime, 0, Bytes{0}), 0, 0, 0, {0}},
-      {"kind 0 marker without class", testing::NoteBytes(kTime, 0, Bytes{0, 2}), 0, 0, 0, {}},
-      {"kind 0 marker and class, no sub-code", testing::NoteBytes(kTime, 0, Bytes{0, 2, 5}), 0, 5, 0, {}},
-      {"class 3 decodes", testing::ClassNoteBytes(kTime, 3, Bytes{1, 2}), 0, 3, 0, {1, 2}},
+      {"kind 0 old form", test::NoteBytes(kTime, 0, text), 0, 0, 0, text},
+      {"kind 0 old form, bytes 02 00", test::NoteBytes(kTime, 0, Bytes{2, 0, 0, 5}), 0, 0, 0, {2, 0, 0, 5}},
+      {"kind 0 without payload", test::NoteBytes(kTime, 0, {}), 0, 0, 0, {}},
+      {"kind 0 of 9 bytes", test::NoteBytes(kTime, 0, Bytes{0}), 0, 0, 0, {0}},
+      {"kind 0 marker without class", test::NoteBytes(kTime, 0, Bytes{0, 2}), 0, 0, 0, {}},
+      {"kind 0 marker and class, no sub-code", test::NoteBytes(kTime, 0, Bytes{0, 2, 5}), 0, 5, 0, {}},
+      {"class 3 decodes", test::ClassNoteBytes(kTime, 3, Bytes{1, 2}), 0, 3, 0, {1, 2}},
   };
   for (const NoteCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,13 +72,13 @@ TEST(DecodeNote, MalformedRecords) {
   } cases[] = {
       {"no bytes", {}},
       {"seven bytes", Bytes{8, 0x51, 0xD5, 0x7B, 0x03, 0x40, 0x00}},
-      {"length byte 7", testing::NoteBytes(kTime, 3, {}, 7)},
-      {"length byte 0", testing::NoteBytes(kTime, 3, {}, 0)},
-      {"kind 10", testing::NoteBytes(kTime, 10, {})},
-      {"kind 255", testing::NoteBytes(kTime, 255, Bytes{0, 2, 1, 0})},
-      {"class 17", testing::ClassNoteBytes(kTime, 17, Bytes(4, 0))},
-      {"class 255", testing::ClassNoteBytes(kTime, 255, {})},
-      {"length beyond the bytes given", testing::NoteBytes(kTime, 6, Bytes{0, 3}, 11)},
+      {"length byte 7", test::NoteBytes(kTime, 3, {}, 7)},
+      {"length byte 0", test::NoteBytes(kTime, 3, {}, 0)},
+      {"kind 10", test::NoteBytes(kTime, 10, {})},
+      {"kind 255", test::NoteBytes(kTime, 255, Bytes{0, 2, 1, 0})},
+      {"class 17", test::ClassNoteBytes(kTime, 17, Bytes(4, 0))},
+      {"class 255", test::ClassNoteBytes(kTime, 255, {})},
+      {"length beyond the bytes given", test::NoteBytes(kTime, 6, Bytes{0, 3}, 11)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,7 +90,7 @@ TEST(DecodeNote, MalformedRecords) {
 }
 
 TEST(DecodeNote, OnlyTheStatedLengthIsUsed) {
-  Bytes record = testing::NoteBytes(kTime, 6, Bytes{0, 3});
+  Bytes record = test::NoteBytes(kTime, 6, Bytes{0, 3});
   record.insert(record.end(), {0xEE, 0xEE, 0xEE});  // the next record's bytes
   NoteRecord note;
   ASSERT_EQ(DecodeNote(record, note), kStatusOk);
@@ -104,12 +99,12 @@ TEST(DecodeNote, OnlyTheStatedLengthIsUsed) {
 
 // The notes walk: a table of sections and the kinds of the notes kept.
 TEST(NotesSection, Walk) {
-  const Bytes reset = testing::NoteBytes(kTime, 3, {});
-  const Bytes online = testing::NoteBytes(kTime, 5, {});
-  const Bytes disabled = testing::NoteBytes(kTime, 6, Bytes{0, 1});
+  const Bytes reset = test::NoteBytes(kTime, 3, {});
+  const Bytes online = test::NoteBytes(kTime, 5, {});
+  const Bytes disabled = test::NoteBytes(kTime, 6, Bytes{0, 1});
   // Length 7: skipped; the next record starts 7 bytes on.
   const Bytes short7 = Bytes{7, 0, 0, 0, 0, 0, 0};
-  const Bytes kind12 = testing::NoteBytes(kTime, 12, Bytes{1, 2});
+  const Bytes kind12 = test::NoteBytes(kTime, 12, Bytes{1, 2});
   struct Case {
     const char* name;
     Bytes section;
@@ -117,17 +112,17 @@ TEST(NotesSection, Walk) {
     std::size_t skipped;
   } cases[] = {
       {"empty", {}, {}, 0},
-      {"three notes", testing::Concat({reset, online, disabled}), {3, 5, 6}, 0},
-      {"length 7 skipped, next read", testing::Concat({short7, online}), {5}, 1},
-      {"bad kind skipped, next read", testing::Concat({reset, kind12, disabled}), {3, 6}, 1},
-      {"length byte 0 ends the list", testing::Concat({reset, Bytes{0}, online}), {3}, 0},
-      {"zero padding after the notes", testing::Concat({online, Bytes(16, 0)}), {5}, 0},
+      {"three notes", test::Concat({reset, online, disabled}), {3, 5, 6}, 0},
+      {"length 7 skipped, next read", test::Concat({short7, online}), {5}, 1},
+      {"bad kind skipped, next read", test::Concat({reset, kind12, disabled}), {3, 6}, 1},
+      {"length byte 0 ends the list", test::Concat({reset, Bytes{0}, online}), {3}, 0},
+      {"zero padding after the notes", test::Concat({online, Bytes(16, 0)}), {5}, 0},
       {"last note runs past the section",
-       testing::Concat({reset, testing::NoteBytes(kTime, 6, Bytes{0, 1}, 40)}),
+       test::Concat({reset, test::NoteBytes(kTime, 6, Bytes{0, 1}, 40)}),
        {3},
        1},
-      {"last note cut inside its header", testing::Concat({reset, Bytes{9, 0, 0}}), {3}, 1},
-      {"a length-1 record steps one byte", testing::Concat({Bytes{1}, online}), {5}, 1},
+      {"last note cut inside its header", test::Concat({reset, Bytes{9, 0, 0}}), {3}, 1},
+      {"a length-1 record steps one byte", test::Concat({Bytes{1}, online}), {5}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,16 +137,16 @@ TEST(NotesSection, Walk) {
 // A note that claims more bytes than its section holds is never read
 // beyond the section, even when more file bytes follow it.
 TEST(NotesSection, NoteRunningPastTheSectionIsNotReadBeyondIt) {
-  const Bytes first = testing::NoteBytes(kTime, 3, {});
-  const Bytes overlong = testing::NoteBytes(kTime, 0, testing::TextPayload(u"ab"), 60);
-  testing::BinaryFields f;
+  const Bytes first = test::NoteBytes(kTime, 3, {});
+  const Bytes overlong = test::NoteBytes(kTime, 0, test::TextPayload(u"ab"), 60);
+  test::BinaryFields f;
   f.configuration = Bytes{0, 1};
-  f.notes = testing::Concat({first, overlong});
+  f.notes = test::Concat({first, overlong});
   // The data section right behind the notes would be read as the rest of
   // the note if the walk ran on.
   f.data = Bytes(100, 'x');
   LogFileSource source;
-  ASSERT_EQ(source.OpenMemory(testing::BinaryFile(f)), kStatusOk);
+  ASSERT_EQ(source.OpenMemory(test::BinaryFile(f)), kStatusOk);
   std::vector<NoteRecord> notes;
   ASSERT_EQ(LoadNotes(source, notes), kStatusOk);
   ASSERT_EQ(notes.size(), 1u);
@@ -160,17 +155,17 @@ TEST(NotesSection, NoteRunningPastTheSectionIsNotReadBeyondIt) {
 
 TEST(NotesSection, LoadFromBothLayouts) {
   const Bytes section =
-      testing::Concat({testing::NoteBytes(kTime, 8, testing::U16Payload(0xF010)),
-                       testing::ClassNoteBytes(kTime, 12, testing::SerialValueUnitsPayload(5, 1.25f, 17))});
-  testing::BinaryFields b;
+      test::Concat({test::NoteBytes(kTime, 8, test::U16Payload(0xF010)),
+                    test::ClassNoteBytes(kTime, 12, test::SerialValueUnitsPayload(5, 1.25f, 17))});
+  test::BinaryFields b;
   b.configuration = Bytes{0, 1};
   b.notes = section;
-  testing::ContainerFields t;
+  test::ContainerFields t;
   t.configuration = Bytes{0, 1};
   t.notes = section;
-  const std::string text = testing::TextContainer(t);
+  const std::string text = test::TextContainer(t);
   LogFileSource binary, container;
-  ASSERT_EQ(binary.OpenMemory(testing::BinaryFile(b)), kStatusOk);
+  ASSERT_EQ(binary.OpenMemory(test::BinaryFile(b)), kStatusOk);
   ASSERT_EQ(container.OpenMemory(std::span<const std::uint8_t>(
                 reinterpret_cast<const std::uint8_t*>(text.data()), text.size())),
             kStatusOk);
@@ -180,28 +175,28 @@ TEST(NotesSection, LoadFromBothLayouts) {
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].kind, 8u);
     EXPECT_EQ(notes[1].note_class, 12u);
-    EXPECT_EQ(notes[1].payload, testing::SerialValueUnitsPayload(5, 1.25f, 17));
+    EXPECT_EQ(notes[1].payload, test::SerialValueUnitsPayload(5, 1.25f, 17));
   }
 }
 
 TEST(NotesSection, WithoutNotesSection) {
-  testing::BinaryFields f;
+  test::BinaryFields f;
   f.configuration = Bytes{0, 1};
   LogFileSource source;
-  ASSERT_EQ(source.OpenMemory(testing::BinaryFile(f)), kStatusOk);
+  ASSERT_EQ(source.OpenMemory(test::BinaryFile(f)), kStatusOk);
   std::vector<NoteRecord> notes;
   EXPECT_EQ(LoadNotes(source, notes), kStatusOk);
   EXPECT_TRUE(notes.empty());
 
   // A notes section stated longer than the file: the read fails and the
   // log has no notes.
-  f.notes = testing::NoteBytes(kTime, 3, {});
+  f.notes = test::NoteBytes(kTime, 3, {});
   f.notes_length = 500;
   LogFileSource broken;
-  ASSERT_EQ(broken.OpenMemory(testing::BinaryFile(f)), kStatusOk);
+  ASSERT_EQ(broken.OpenMemory(test::BinaryFile(f)), kStatusOk);
   EXPECT_EQ(LoadNotes(broken, notes), kStatusFail);
   EXPECT_TRUE(notes.empty());
 }
 
 }  // namespace
-}  // namespace wsl
+}  // namespace limn::decode

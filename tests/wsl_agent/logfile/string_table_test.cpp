@@ -12,12 +12,12 @@
 #include "program.h"
 #include "text_test_support.h"
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
-using testing::TempFolder;
-using testing::Utf8;
-using testing::WriteText;
+using test::TempFolder;
+using test::Utf8;
+using test::WriteText;
 
 struct LabelCase {
   std::uint32_t id;
@@ -245,4 +245,4 @@ TEST(StringTableProcess, UnreadableOverrideFileWarnsAndKeepsBuiltInTexts) {
 }
 
 }  // namespace
-}  // namespace wsl
+}  // namespace limn::decode

@@ -17,7 +17,7 @@
 #include "scoped_env.h"
 #include "temp_folder.h"
 
-namespace wsl::testing {
+namespace limn::test {
 
 // Central European time: UTC+1, daylight saving UTC+2 from the last Sunday
 // of March to the last Sunday of October.
@@ -25,8 +25,6 @@ inline constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 inline constexpr const char* kUsEastern = "EST5EDT,M3.2.0,M11.1.0";
 
 using limn::test::ScopedEnv;
-
-using limn_test::TempFolder;
 
 inline void WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -65,4 +63,4 @@ class TextEnvironment : public ::testing::Test {
   std::string old_locale_;
 };
 
-}  // namespace wsl::testing
+}  // namespace limn::test

@@ -9,10 +9,10 @@
 #include "text_test_support.h"
 #include "units_catalogue.h"
 
-namespace wsl {
+namespace limn::decode {
 namespace {
 
-using testing::Utf8;
+using test::Utf8;
 
 struct UnitsCase {
   std::uint16_t id;
@@ -70,4 +70,4 @@ TEST(UnitsCatalogue, UnknownIdsReadUnknown) {
 }
 
 }  // namespace
-}  // namespace wsl
+}  // namespace limn::decode

@@ -9,9 +9,7 @@
 #include "temp_folder.h"
 #include "wsl_writer.h"
 
-namespace wsl::testing {
-
-using limn_test::TempFolder;
+namespace limn::test {
 
 inline Bytes Sequence(std::size_t n, std::uint8_t first = 1) {
   Bytes b(n);
@@ -19,4 +17,4 @@ inline Bytes Sequence(std::size_t n, std::uint8_t first = 1) {
   return b;
 }
 
-}  // namespace wsl::testing
+}  // namespace limn::test

@@ -6,7 +6,7 @@
 
 #include "limn/byte_order.h"
 
-namespace wsl::testing {
+namespace limn::test {
 
 BeWriter& BeWriter::U8(std::uint8_t v) {
   bytes_.push_back(v);
@@ -40,8 +40,8 @@ BeWriter& BeWriter::Units(const std::u16string& text) {
   for (char16_t c : text) U16(c);
   return *this;
 }
-BeWriter& BeWriter::Time(LogTime t) { return U32(t.seconds).U16(t.fraction); }
-BeWriter& BeWriter::Calendar(const SystemTime& t) {
+BeWriter& BeWriter::Time(decode::LogTime t) { return U32(t.seconds).U16(t.fraction); }
+BeWriter& BeWriter::Calendar(const decode::SystemTime& t) {
   return U16(t.wYear)
       .U16(t.wMonth)
       .U16(t.wDayOfWeek)
@@ -116,7 +116,7 @@ Bytes TextTagBytes(const std::u16string& name, const std::u16string& text) {
   return MetaTagBytes(name, 9, static_cast<std::uint16_t>(v.size()), v);
 }
 
-Bytes TimeTagBytes(const std::u16string& name, LogTime time) {
+Bytes TimeTagBytes(const std::u16string& name, decode::LogTime time) {
   const Bytes v = BeWriter().Time(time).Take();
   return MetaTagBytes(name, 10, 6, v);
 }
@@ -180,7 +180,7 @@ DataFields LoggerData(std::size_t channels, std::size_t records) {
   d.records.resize(records);
   for (std::size_t r = 0; r < records; ++r) {
     RecordFields& rec = d.records[r];
-    rec.time = LogTime{kLogStart.seconds + 60 * static_cast<std::uint32_t>(r), 0x8000};
+    rec.time = decode::LogTime{kLogStart.seconds + 60 * static_cast<std::uint32_t>(r), 0x8000};
     rec.values.reserve(channels);
     for (std::size_t c = 0; c < channels; ++c) {
       const float v = c == 0 ? 10.0f + r : c == 1 ? 4.5f - r : static_cast<float>(r + c);
@@ -192,14 +192,14 @@ DataFields LoggerData(std::size_t channels, std::size_t records) {
 
 // ---- notes ----
 
-Bytes NoteBytes(LogTime time, std::uint8_t kind, std::span<const std::uint8_t> payload,
+Bytes NoteBytes(decode::LogTime time, std::uint8_t kind, std::span<const std::uint8_t> payload,
                 std::optional<std::uint8_t> length) {
   BeWriter w;
   w.U8(length.value_or(static_cast<std::uint8_t>(8 + payload.size()))).Time(time).U8(kind).Raw(payload);
   return w.Take();
 }
 
-Bytes ClassNoteBytes(LogTime time, std::uint8_t note_class, std::span<const std::uint8_t> payload,
+Bytes ClassNoteBytes(decode::LogTime time, std::uint8_t note_class, std::span<const std::uint8_t> payload,
                      std::uint8_t sub_code) {
   const Bytes body = BeWriter().U16(2).U8(note_class).U8(sub_code).Raw(payload).Take();
   return NoteBytes(time, 0, body);
@@ -211,7 +211,7 @@ Bytes Concat(const std::vector<Bytes>& parts) {
   return out;
 }
 
-Bytes TimePayload(LogTime t) { return BeWriter().Time(t).Take(); }
+Bytes TimePayload(decode::LogTime t) { return BeWriter().Time(t).Take(); }
 Bytes U16Payload(std::uint16_t v) { return BeWriter().U16(v).Take(); }
 Bytes TextPayload(const std::u16string& text) { return BeWriter().Units(text).Take(); }
 Bytes SerialPayload(std::uint32_t serial) { return BeWriter().U32(serial).Take(); }
@@ -228,8 +228,8 @@ Bytes SerialU16Payload(std::uint32_t serial, std::uint16_t v) { return BeWriter(
 Bytes SerialValueUnitsPayload(std::uint32_t serial, float value, std::uint16_t units) {
   return BeWriter().U32(serial).Float(value).U16(units).Take();
 }
-Bytes LogDownloadPayload(std::uint16_t battery, std::uint16_t memory, const SystemTime& start,
-                         const SystemTime& stop, const std::u16string& name) {
+Bytes LogDownloadPayload(std::uint16_t battery, std::uint16_t memory, const decode::SystemTime& start,
+                         const decode::SystemTime& stop, const std::u16string& name) {
   return BeWriter()
       .U16(battery)
       .U16(memory)
@@ -253,7 +253,7 @@ Bytes NewLevelReferencePayload(std::uint32_t serial, float a, float b, std::uint
       .U16(units_c)
       .Take();
 }
-Bytes CalibrationExpiredPayload(std::uint32_t serial, const SystemTime& date) {
+Bytes CalibrationExpiredPayload(std::uint32_t serial, const decode::SystemTime& date) {
   return BeWriter().U32(serial).Calendar(date).Take();
 }
 
@@ -372,4 +372,4 @@ void WriteFile(const std::string& path, const std::string& text) {
             std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-}  // namespace wsl::testing
+}  // namespace limn::test

@@ -12,12 +12,12 @@
 
 #include "log_time.h"
 
-namespace wsl::testing {
+namespace limn::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
 // 2013-01-01 00:00:00 UTC, a Tuesday: where the written logs start.
-inline constexpr LogTime kLogStart{1356998400, 0};
+inline constexpr decode::LogTime kLogStart{1356998400, 0};
 
 // Sizes that tests reach into, stated here on their own rather than taken
 // from the reader, so that a wrong size there shows.
@@ -51,9 +51,9 @@ class BeWriter {
   BeWriter& FixedText(const std::u16string& text, std::size_t units);
   // The text's code units, no padding.
   BeWriter& Units(const std::u16string& text);
-  BeWriter& Time(LogTime t);
+  BeWriter& Time(decode::LogTime t);
   // Eight u16: year, month, day of week, day, hour, minute, second, ms.
-  BeWriter& Calendar(const SystemTime& t);
+  BeWriter& Calendar(const decode::SystemTime& t);
   BeWriter& Raw(std::span<const std::uint8_t> bytes);
   const Bytes& bytes() const { return bytes_; }
   Bytes Take() { return std::move(bytes_); }
@@ -82,7 +82,7 @@ Bytes MetaTagBytes(const std::u16string& name, std::uint16_t type, std::uint16_t
 // Typed forms: integer-like types 1-5, 8, 11, 12, 14 written at their width.
 Bytes IntegerTagBytes(const std::u16string& name, std::uint16_t type, std::uint32_t value);
 Bytes TextTagBytes(const std::u16string& name, const std::u16string& text);
-Bytes TimeTagBytes(const std::u16string& name, LogTime time);
+Bytes TimeTagBytes(const std::u16string& name, decode::LogTime time);
 
 struct ConfigurationFields {
   std::uint16_t version = 1;
@@ -91,7 +91,7 @@ struct ConfigurationFields {
   std::uint16_t word2 = 0;
   std::uint16_t log_type = 1;
   std::uint16_t layout_version = 1;
-  LogTime start = kLogStart;
+  decode::LogTime start = kLogStart;
   Bytes schedule = LinearScheduleBytes(0, 60);
   std::uint16_t map_version = 1;
   std::vector<std::pair<std::uint16_t, std::uint16_t>> channel_map;
@@ -112,7 +112,7 @@ struct ChannelFields {
 };
 
 struct RecordFields {
-  LogTime time;
+  decode::LogTime time;
   std::vector<std::pair<float, std::uint8_t>> values;  // value, status byte
 };
 
@@ -146,15 +146,15 @@ inline DataFields TwoChannelData(std::size_t records) { return LoggerData(2, rec
 // ---- notes ----
 
 // A note record: L = 8 + payload size unless length is given.
-Bytes NoteBytes(LogTime time, std::uint8_t kind, std::span<const std::uint8_t> payload,
+Bytes NoteBytes(decode::LogTime time, std::uint8_t kind, std::span<const std::uint8_t> payload,
                 std::optional<std::uint8_t> length = std::nullopt);
 // A kind-0 note of the new form: marker 2, class, sub-code, payload.
-Bytes ClassNoteBytes(LogTime time, std::uint8_t note_class, std::span<const std::uint8_t> payload,
+Bytes ClassNoteBytes(decode::LogTime time, std::uint8_t note_class, std::span<const std::uint8_t> payload,
                      std::uint8_t sub_code = 0);
 Bytes Concat(const std::vector<Bytes>& parts);
 
 // Payloads of the note kinds and classes.
-Bytes TimePayload(LogTime t);
+Bytes TimePayload(decode::LogTime t);
 Bytes U16Payload(std::uint16_t v);
 Bytes TextPayload(const std::u16string& text);
 Bytes SerialPayload(std::uint32_t serial);
@@ -162,11 +162,11 @@ Bytes SerialValuePayload(std::uint32_t serial, float value);
 Bytes SerialValuesPayload(std::uint32_t serial, const std::vector<float>& values);
 Bytes SerialU16Payload(std::uint32_t serial, std::uint16_t v);
 Bytes SerialValueUnitsPayload(std::uint32_t serial, float value, std::uint16_t units);
-Bytes LogDownloadPayload(std::uint16_t battery, std::uint16_t memory, const SystemTime& start,
-                         const SystemTime& stop, const std::u16string& name);
+Bytes LogDownloadPayload(std::uint16_t battery, std::uint16_t memory, const decode::SystemTime& start,
+                         const decode::SystemTime& stop, const std::u16string& name);
 Bytes NewLevelReferencePayload(std::uint32_t serial, float a, float b, std::uint16_t units_a, float c,
                                float d, std::uint16_t units_b, float e, std::uint16_t units_c);
-Bytes CalibrationExpiredPayload(std::uint32_t serial, const SystemTime& date);
+Bytes CalibrationExpiredPayload(std::uint32_t serial, const decode::SystemTime& date);
 
 // ---- layouts ----
 
@@ -209,4 +209,4 @@ std::string TextContainer(const ContainerFields& f);
 void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);
 void WriteFile(const std::string& path, const std::string& text);
 
-}  // namespace wsl::testing
+}  // namespace limn::test
