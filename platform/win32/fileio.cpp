@@ -101,7 +101,12 @@ FILE* open_regular_stream(const char* path) {
 
 // ReadFile at an offset moves the handle's file position; the descriptor's
 // own position is put back so the caller sees none of it.
-std::optional<std::size_t> read_at(int fd, std::uint64_t pos, void* out, std::size_t n) {
+std::optional<std::size_t> read_at(const FileHandle& file, std::uint64_t pos, void* out, std::size_t n) {
+  if (!file) {
+    errno = EBADF;
+    return std::nullopt;
+  }
+  const int fd = static_cast<int>(file.get());
   const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   if (h == INVALID_HANDLE_VALUE) {
     errno = EBADF;

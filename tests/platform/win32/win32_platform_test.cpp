@@ -108,15 +108,15 @@ TEST(Win32Files, ReadAtLeavesThePositionAndStopsAtTheEnd) {
   write_file(tmp.file("data.bin"), "0123456789");
   RegularFile f = open_regular(tmp.file("data.bin").c_str());
   ASSERT_TRUE(f);
-  ASSERT_EQ(_lseeki64(f.fd.get(), 2, SEEK_SET), 2);
+  ASSERT_EQ(_lseeki64(static_cast<int>(f.fd.get()), 2, SEEK_SET), 2);
   char buf[8] = {};
-  EXPECT_EQ(read_at(f.fd.get(), 5, buf, 3), std::optional<std::size_t>(3));
+  EXPECT_EQ(read_at(f.fd, 5, buf, 3), std::optional<std::size_t>(3));
   EXPECT_EQ(std::string(buf, 3), "567");
-  EXPECT_EQ(_lseeki64(f.fd.get(), 0, SEEK_CUR), 2);
-  EXPECT_EQ(read_at(f.fd.get(), 8, buf, 8), std::optional<std::size_t>(2));
-  EXPECT_EQ(read_at(f.fd.get(), 20, buf, 8), std::optional<std::size_t>(0));
+  EXPECT_EQ(_lseeki64(static_cast<int>(f.fd.get()), 0, SEEK_CUR), 2);
+  EXPECT_EQ(read_at(f.fd, 8, buf, 8), std::optional<std::size_t>(2));
+  EXPECT_EQ(read_at(f.fd, 20, buf, 8), std::optional<std::size_t>(0));
   errno = 0;
-  EXPECT_EQ(read_at(-1, 0, buf, 1), std::nullopt);
+  EXPECT_EQ(read_at(FileHandle(), 0, buf, 1), std::nullopt);
   EXPECT_EQ(errno, EBADF);
 }
 
