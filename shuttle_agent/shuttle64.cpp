@@ -27,7 +27,6 @@
 #include "transfer_worker.h"
 #include "limn/timezone.h"
 #include "trk.h"
-#include "trk_log.h"
 
 namespace {
 
@@ -60,11 +59,17 @@ struct CurlGlobal {
 };
 
 void agent_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Also called from the signal watch's thread. The shared wrapper keeps
+// err_msg by taking a copy of it first, which would race with the main
+// thread setting it; a written line leaves err_msg alone anyway.
 void agent_log(const char* format, ...) {
+  if (!log_path[0]) return;
+  char text[MAX_STRLEN + 1];
   va_list args;
   va_start(args, format);
-  limn::vlog_line(log_path, format, args);
+  vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  log_msg(log_path, "%s", text);
 }
 
 // Maps the module's table and empties it: a new agent starts with no

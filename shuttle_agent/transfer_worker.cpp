@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <mutex>
@@ -21,7 +22,6 @@
 #include "limn/thread_id.h"
 #include "limn/thread_priority.h"
 #include "trk.h"
-#include "trk_log.h"
 
 static_assert(std::is_same_v<curl_off_t, std::int64_t>, "update_progress takes libcurl's 64-bit counters");
 
@@ -63,11 +63,17 @@ void end_with(char (&field)[N], char c) {
 }
 
 void log_line(const std::string& log_path, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Transfer threads log too. The shared wrapper keeps err_msg by taking a
+// copy of it first, which would race with the main thread setting it; a
+// written line leaves err_msg alone anyway.
 void log_line(const std::string& log_path, const char* format, ...) {
+  if (log_path.empty()) return;
+  char text[MAX_STRLEN + 1];
   va_list args;
   va_start(args, format);
-  limn::vlog_line(log_path.c_str(), format, args);
+  vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  log_msg(log_path.c_str(), "%s", text);
 }
 
 // A preparation that failed: status 1 and the reason in the message (a

@@ -35,12 +35,28 @@ expect_eq(numel(left), 0, 'temporary script files left behind');
 pac('return "PROXY one.example:81";');
 expect_eq(proxyfind(), 'one.example:81', 'one output');
 
-% How often nginx served `path`, as its access log says.
+% How often nginx served `path`, as its access log says. nginx writes a
+% request's line after the client has its answer, so the count is taken
+% once a marker request made now is in the log: its one worker logs in
+% order, so every earlier request's line is there too.
 function n = fetches(access_log, path)
+  persistent markers = 0;
+  markers += 1;
+  marker = sprintf('/log-marker-%d', markers);
+  request = sprintf('exec 3<>/dev/tcp/127.0.0.1/80 && printf ''GET %s HTTP/1.0\\r\\n\\r\\n'' >&3 && cat <&3 >/dev/null', marker);
+  [status, out] = system(['bash -c "' request '"']);
+  assert(status == 0, 'marker request failed: %s', out);
   text = '';
-  if exist(access_log, 'file')
-    text = fileread(access_log);
+  for tries = 1:500
+    if exist(access_log, 'file')
+      text = fileread(access_log);
+      if ~isempty(strfind(text, ['"GET ' marker ' ']))
+        break;
+      end
+    end
+    pause(0.01);
   end
+  assert(~isempty(strfind(text, ['"GET ' marker ' '])), 'the marker request never reached the access log');
   n = numel(strfind(text, ['"GET ' path ' ']));
 end
 
