@@ -497,7 +497,7 @@ void file_permissions(const Session& s) {
   }
   const TestFile file = open_test_file(path);
   list_entries(file);
-  print_effective(file, s.user, limn::current_uid(), limn::current_group_ids());
+  print_effective(file, s.user, limn::current_account_id(), limn::current_group_ids());
 
   const char* kUsers = "Users";
   auto users = group_for(kUsers, kLocalUsers);
@@ -507,15 +507,15 @@ void file_permissions(const Session& s) {
     report_err(0, "set_user_file_access");
     show_error();
   } else {
-    if (change_group_access(file, users->gid, acl::kRead | acl::kWrite, "set_user_file_access"))
+    if (change_group_access(file, users->id, acl::kRead | acl::kWrite, "set_user_file_access"))
       out("Access Control information on %s added for %s. \n", shown(path).c_str(), kUsers);
     else
       show_error();
-    if (change_group_access(file, users->gid, 0, "reset_user_file_access"))
+    if (change_group_access(file, users->id, 0, "reset_user_file_access"))
       out("Access Control information on %s removed for %s. \n", shown(path).c_str(), kUsers);
     else
       show_error();
-    print_effective(file, kUsers, std::nullopt, {users->gid});
+    print_effective(file, kUsers, std::nullopt, {users->id});
   }
 
   FILE* f = reset_file(path.c_str());

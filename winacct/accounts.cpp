@@ -105,12 +105,12 @@ std::optional<Trustee> resolve_trustee(const char* account) {
   if (account[0] == '@') {
     const auto group = limn::find_group(account + 1);
     if (!group) return std::nullopt;
-    return Trustee{Trustee::Kind::group, group->gid, group->name};
+    return Trustee{Trustee::Kind::group, group->id, group->name};
   }
-  if (const auto user = limn::find_user(account)) return Trustee{Trustee::Kind::user, user->uid, user->name};
+  if (const auto user = limn::find_user(account)) return Trustee{Trustee::Kind::user, user->id, user->name};
   const int user_errno = errno;
   if (const auto group = limn::find_group(account))
-    return Trustee{Trustee::Kind::group, group->gid, group->name};
+    return Trustee{Trustee::Kind::group, group->id, group->name};
   if (errno == ENOENT) errno = user_errno;
   return std::nullopt;
 }

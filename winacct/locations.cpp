@@ -143,8 +143,8 @@ extern "C" int get_open_files(const char* server, char* base_path, void* context
   const std::string base = limn::absolute_path(base_path);
   if (base.empty()) return report_err(0, "NetFileEnum");
   for (const auto& f : limn::open_files_under(base)) {
-    const auto user = limn::find_user(f.uid);
-    const std::string name = user ? user->name : std::to_string(f.uid);
+    const auto user = limn::find_user(f.owner);
+    const std::string name = user ? user->name : std::to_string(f.owner);
     const char* word = f.writes ? "write" : f.reads ? "read" : "none";
     callback(context, f.path.c_str(), name.c_str(), word, static_cast<int>(f.locks));
   }

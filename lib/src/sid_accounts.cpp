@@ -13,12 +13,12 @@ namespace {
 
 std::optional<Account> as_account(const std::optional<limn::UserAccount>& user) {
   if (!user) return std::nullopt;
-  return Account{user->name, user->uid, SidUse::user};
+  return Account{user->name, user->id, SidUse::user};
 }
 
 std::optional<Account> as_account(const std::optional<limn::GroupAccount>& group) {
   if (!group) return std::nullopt;
-  return Account{group->name, group->gid, SidUse::group};
+  return Account{group->name, group->id, SidUse::group};
 }
 
 // The first of `names` the name service knows as a group.
@@ -33,7 +33,7 @@ std::optional<Account> first_group(std::initializer_list<const char*> names) {
 
 Token process_token() {
   const auto groups = limn::current_group_ids();
-  return Token{limn::current_uid(), groups.empty() ? 0 : groups.front()};
+  return Token{limn::current_account_id(), groups.empty() ? 0 : groups.front()};
 }
 
 std::string logon_domain() {

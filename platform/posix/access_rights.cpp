@@ -59,7 +59,7 @@ unsigned class_rights(const Entries& entries, const FileOwnership& file, const A
     }
     case AccessSubject::Kind::group: return effective_rights(entries, file, std::nullopt, {who.id});
     case AccessSubject::Kind::this_process:
-      return effective_rights(entries, file, current_uid(), current_group_ids());
+      return effective_rights(entries, file, current_account_id(), current_group_ids());
     case AccessSubject::Kind::everyone: break;
   }
   return effective_rights(entries, file, std::nullopt, {});
@@ -119,7 +119,7 @@ std::optional<AccessMask> path_rights(const char* path, const AccessSubject& who
     }
     case AccessSubject::Kind::group: groups = {who.id}; break;
     case AccessSubject::Kind::this_process:
-      uid = current_uid();
+      uid = current_account_id();
       groups = current_group_ids();
       break;
     case AccessSubject::Kind::everyone: break;

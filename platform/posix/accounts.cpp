@@ -26,8 +26,8 @@ std::mutex& enumeration_lock() {
 UserAccount to_user(const passwd& pw) {
   UserAccount user;
   user.name = pw.pw_name ? pw.pw_name : "";
-  user.uid = pw.pw_uid;
-  user.primary_gid = pw.pw_gid;
+  user.id = pw.pw_uid;
+  user.primary_group = pw.pw_gid;
   const std::string gecos = pw.pw_gecos ? pw.pw_gecos : "";
   user.full_name = gecos.substr(0, gecos.find(','));
   user.home = pw.pw_dir ? pw.pw_dir : "";
@@ -38,7 +38,7 @@ UserAccount to_user(const passwd& pw) {
 GroupAccount to_group(const group& gr) {
   GroupAccount result;
   result.name = gr.gr_name ? gr.gr_name : "";
-  result.gid = gr.gr_gid;
+  result.id = gr.gr_gid;
   for (char** m = gr.gr_mem; m && *m; ++m) result.listed_members.emplace_back(*m);
   return result;
 }
@@ -171,7 +171,7 @@ std::vector<GroupAccount> list_groups() {
 std::vector<AccountId> user_group_ids(const UserAccount& user) {
   int count = 32;
   std::vector<gid_t> ids(count);
-  while (getgrouplist(user.name.c_str(), user.primary_gid, ids.data(), &count) < 0) {
+  while (getgrouplist(user.name.c_str(), user.primary_group, ids.data(), &count) < 0) {
     if (count <= static_cast<int>(ids.size())) count = static_cast<int>(ids.size()) * 2;
     if (count > 65536) {
       errno = ERANGE;
@@ -182,7 +182,7 @@ std::vector<AccountId> user_group_ids(const UserAccount& user) {
   ids.resize(count);
   std::vector<AccountId> result(ids.begin(), ids.end());
   // getgrouplist puts the given group first; keep it first and unique.
-  auto first = std::find(result.begin(), result.end(), user.primary_gid);
+  auto first = std::find(result.begin(), result.end(), user.primary_group);
   if (first != result.end()) std::rotate(result.begin(), first, first + 1);
   result.erase(std::unique(result.begin(), result.end()), result.end());
   errno = 0;
@@ -192,7 +192,7 @@ std::vector<AccountId> user_group_ids(const UserAccount& user) {
 std::vector<std::string> group_member_names(const GroupAccount& group) {
   std::vector<std::string> names;
   for (const auto& user : list_users())
-    if (user.primary_gid == group.gid) names.push_back(user.name);
+    if (user.primary_group == group.id) names.push_back(user.name);
   for (const auto& member : group.listed_members)
     if (std::find(names.begin(), names.end(), member) == names.end()) names.push_back(member);
   errno = 0;
@@ -203,14 +203,14 @@ bool is_machine_account(std::string_view name) { return !name.empty() && name.ba
 
 bool is_normal_account(const UserAccount& user) {
   if (is_machine_account(user.name)) return false;
-  if (user.uid == 0) return true;
+  if (user.id == 0) return true;
   const UidRange range = normal_uid_range();
-  return user.uid >= range.min && user.uid <= range.max;
+  return user.id >= range.min && user.id <= range.max;
 }
 
 std::optional<UserAccount> current_user() { return find_user(static_cast<AccountId>(geteuid())); }
 
-AccountId current_uid() { return geteuid(); }
+AccountId current_account_id() { return geteuid(); }
 
 std::vector<AccountId> current_group_ids() {
   std::vector<AccountId> ids{static_cast<AccountId>(getegid())};

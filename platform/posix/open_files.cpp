@@ -88,7 +88,7 @@ std::vector<OpenFile> open_files_under(const std::string& base) {
       OpenFile entry;
       entry.path = target;
       entry.pid = pid;
-      entry.uid = owner.st_uid;
+      entry.owner = owner.st_uid;
       read_fdinfo(proc + "/fdinfo/" + std::to_string(fd), entry);
       files.push_back(std::move(entry));
     }

@@ -142,7 +142,7 @@ std::string self_path_of(int fd) { return "/proc/self/fd/" + std::to_string(fd);
 int write_inherit_block_at(const char* path, int fd, const FileOwnership& owner, bool blocked) {
   // A user attribute only needs write permission; the flag belongs to the
   // ACL, which only the owner may change.
-  if (owner.uid != current_uid() && !may_override_ownership()) return errno = EPERM;
+  if (owner.uid != current_account_id() && !may_override_ownership()) return errno = EPERM;
   if (blocked) {
     const int rc = fd >= 0 ? ::fsetxattr(fd, kInheritBlockAttribute, "1", 1, 0)
                            : ::setxattr(path, kInheritBlockAttribute, "1", 1, 0);

@@ -176,7 +176,7 @@ TEST(AccessRights, PathRightsOfRealAccounts) {
       ASSERT_TRUE(run("setfacl -m '" + spec + "' '" + target + "'")) << spec;
     }
 
-    const limn::AccessSubject who{c.subject, c.subject == Kind::group ? grp->gid : user->uid};
+    const limn::AccessSubject who{c.subject, c.subject == Kind::group ? grp->id : user->id};
     const auto rights = limn::path_rights(path.c_str(), who);
     ASSERT_TRUE(rights);
     EXPECT_EQ(*rights & c.has, c.has) << std::hex << *rights;

@@ -25,7 +25,7 @@ using limn::test::words;
 TEST(Accounts, RootByNameAndById) {
   const auto by_name = limn::find_user("root");
   ASSERT_TRUE(by_name);
-  EXPECT_EQ(by_name->uid, 0u);
+  EXPECT_EQ(by_name->id, 0u);
   const auto by_id = limn::find_user(limn::AccountId{0});
   ASSERT_TRUE(by_id);
   EXPECT_EQ(by_id->name, "root");
@@ -76,7 +76,7 @@ TEST(Accounts, ServiceAndMachineAccountsAreNotNormal) {
   EXPECT_FALSE(limn::is_normal_account(*daemon));
   limn::UserAccount machine;
   machine.name = "host$";
-  machine.uid = 5000;
+  machine.id = 5000;
   EXPECT_FALSE(limn::is_normal_account(machine));
   EXPECT_TRUE(limn::is_machine_account("host$"));
   machine.name = "host";
@@ -87,7 +87,7 @@ TEST(Accounts, CurrentUserIsTheEffectiveOne) {
   const auto me = limn::current_user();
   ASSERT_TRUE(me);
   EXPECT_EQ(me->name, words(command_output("id -un")).at(0));
-  EXPECT_EQ(limn::current_uid(), static_cast<limn::AccountId>(::geteuid()));
+  EXPECT_EQ(limn::current_account_id(), static_cast<limn::AccountId>(::geteuid()));
   const auto ids = limn::current_group_ids();
   ASSERT_FALSE(ids.empty());
   EXPECT_EQ(ids.front(), static_cast<limn::AccountId>(::getegid()));
@@ -109,7 +109,7 @@ TEST_F(MadeAccounts, UserGroupsAndMembersMatchIdAndGetent) {
   const auto a = limn::find_user(alice);
   ASSERT_TRUE(a);
   EXPECT_EQ(a->full_name, "Alice Field");
-  EXPECT_EQ(std::to_string(a->uid), words(command_output("id -u " + alice)).at(0));
+  EXPECT_EQ(std::to_string(a->id), words(command_output("id -u " + alice)).at(0));
   EXPECT_TRUE(limn::is_normal_account(*a));
 
   std::vector<std::string> names;

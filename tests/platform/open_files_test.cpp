@@ -37,7 +37,7 @@ TEST(OpenFiles, ListsDescriptorsUnderTheBase) {
   const auto& fb = files[0].path == a ? files[1] : files[0];
   EXPECT_EQ(fa.path, a);
   EXPECT_EQ(fa.pid, static_cast<int>(::getpid()));
-  EXPECT_EQ(fa.uid, static_cast<limn::AccountId>(::geteuid()));
+  EXPECT_EQ(fa.owner, static_cast<limn::AccountId>(::geteuid()));
   EXPECT_TRUE(fa.reads);
   EXPECT_FALSE(fa.writes);
   EXPECT_EQ(fa.locks, 1u);

@@ -23,8 +23,8 @@ using AccountId = std::uint32_t;
 
 struct UserAccount {
   std::string name;
-  AccountId uid = 0;
-  AccountId primary_gid = 0;
+  AccountId id = 0;
+  AccountId primary_group = 0;
   std::string full_name;  // the first comma-separated field of the GECOS text
   std::string home;
   std::string shell;
@@ -32,14 +32,14 @@ struct UserAccount {
 
 struct GroupAccount {
   std::string name;
-  AccountId gid = 0;
+  AccountId id = 0;
   std::vector<std::string> listed_members;  // the group entry's member list only
 };
 
 std::optional<UserAccount> find_user(std::string_view name);
-std::optional<UserAccount> find_user(AccountId uid);
+std::optional<UserAccount> find_user(AccountId id);
 std::optional<GroupAccount> find_group(std::string_view name);
-std::optional<GroupAccount> find_group(AccountId gid);
+std::optional<GroupAccount> find_group(AccountId id);
 
 // Every user and every group the name service enumerates, in its order.
 // A failing enumeration gives what was read before it, with errno set;
@@ -56,7 +56,7 @@ std::vector<AccountId> user_group_ids(const UserAccount& user);
 std::vector<std::string> group_member_names(const GroupAccount& group);
 
 // A normal user account, as opposed to the system's service accounts and to
-// machine and trust accounts: root, or a uid within the range that
+// machine and trust accounts: root, or an id within the range that
 // /etc/login.defs gives for ordinary users (UID_MIN..UID_MAX, 1000..60000
 // when unset), and a name that does not end in '$' (Samba's machine accounts).
 bool is_normal_account(const UserAccount& user);
@@ -67,9 +67,9 @@ bool is_machine_account(std::string_view name);
 // The account of the process's effective user id.
 std::optional<UserAccount> current_user();
 
-// The effective ids of this process: uid, and the effective gid followed by
-// the supplementary groups.
-AccountId current_uid();
+// The effective ids of this process: its account, and its primary group
+// followed by the supplementary groups.
+AccountId current_account_id();
 std::vector<AccountId> current_group_ids();
 
 // Whether the process may change the ACL and the attributes of files it

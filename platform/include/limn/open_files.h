@@ -14,7 +14,7 @@ namespace limn {
 struct OpenFile {
   std::string path;  // as the kernel names it (symbolic links resolved)
   int pid = 0;
-  AccountId uid = 0;       // the owner of the process
+  AccountId owner = 0;     // the account of the process
   bool reads = false;      // opened for reading
   bool writes = false;     // opened for writing or appending
   bool path_only = false;  // O_PATH: neither
