@@ -17,7 +17,7 @@ flags="$flags -fno-omit-frame-pointer -g"
 cmake -S . -B $out -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" >/dev/null
-cmake --build $out -j "${JOBS:-4}" --target shuttle_agent_unit_tests transfer_unit_tests
+cmake --build $out -j "${JOBS:-4}" --target shuttle_agent_unit_tests transfer_unit_tests transfer_vocab_unit_tests
 reports=$PWD/$out/reports
 rm -rf "$reports" && mkdir -p "$reports"
 export TSAN_OPTIONS="log_path=$reports/tsan second_deadlock_stack=1"
