@@ -26,8 +26,24 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-file(GLOB_RECURSE sources RELATIVE "${ROOT}" LIST_DIRECTORIES false
-  "${ROOT}/*.c" "${ROOT}/*.cc" "${ROOT}/*.cpp" "${ROOT}/*.h" "${ROOT}/*.hpp")
+# Build folders are left out before the walk, and links are not followed:
+# a Wine prefix in a build folder links its drive z: to /.
+cmake_policy(SET CMP0009 NEW)
+file(GLOB top RELATIVE "${ROOT}" LIST_DIRECTORIES true "${ROOT}/*")
+set(sources)
+foreach(entry IN LISTS top)
+  if(entry MATCHES "^(build.*|\\.git)$" OR IS_SYMLINK "${ROOT}/${entry}")
+    continue()
+  endif()
+  if(IS_DIRECTORY "${ROOT}/${entry}")
+    file(GLOB_RECURSE found_here RELATIVE "${ROOT}" LIST_DIRECTORIES false
+      "${ROOT}/${entry}/*.c" "${ROOT}/${entry}/*.cc" "${ROOT}/${entry}/*.cpp" "${ROOT}/${entry}/*.h"
+      "${ROOT}/${entry}/*.hpp")
+    list(APPEND sources ${found_here})
+  elseif(entry MATCHES "\\.(c|cc|cpp|h|hpp)$")
+    list(APPEND sources "${entry}")
+  endif()
+endforeach()
 set(found 0)
 foreach(source IN LISTS sources)
   if(source MATCHES "^(build[^/]*|platform/posix|\\.git)/")
