@@ -162,18 +162,18 @@ TEST(AccessRights, PathRightsOfRealAccounts) {
     const std::string folder_owner = c.folder_owner == account ? other : std::string("root");
     ASSERT_TRUE(run("chown " + folder_owner + " '" + folder + "'"));
     ASSERT_TRUE(run("chmod " + std::string(c.folder_mode) + " '" + folder + "'"));
-    std::string spec = c.acl;
+    std::string entries = c.acl;
     std::string target = path;
-    if (spec.rfind("F:", 0) == 0) {
-      spec = spec.substr(2);
+    if (entries.rfind("F:", 0) == 0) {
+      entries = entries.substr(2);
       target = folder;
     }
-    for (std::size_t at; (at = spec.find(":U:")) != std::string::npos;)
-      spec.replace(at, 3, ":" + other + ":");
-    for (std::size_t at; (at = spec.find(":G:")) != std::string::npos;)
-      spec.replace(at, 3, ":" + group + ":");
-    if (!spec.empty()) {
-      ASSERT_TRUE(run("setfacl -m '" + spec + "' '" + target + "'")) << spec;
+    for (std::size_t at; (at = entries.find(":U:")) != std::string::npos;)
+      entries.replace(at, 3, ":" + other + ":");
+    for (std::size_t at; (at = entries.find(":G:")) != std::string::npos;)
+      entries.replace(at, 3, ":" + group + ":");
+    if (!entries.empty()) {
+      ASSERT_TRUE(run("setfacl -m '" + entries + "' '" + target + "'")) << entries;
     }
 
     const limn::AccessSubject who{c.subject, c.subject == Kind::group ? grp->id : user->id};
