@@ -70,20 +70,6 @@ int refusal(const struct stat& st) {
 
 }  // namespace
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    reset();
-    handle_ = other.release();
-  }
-  return *this;
-}
-
-NativeHandle FileHandle::release() {
-  const NativeHandle handle = handle_;
-  handle_ = kNoHandle;
-  return handle;
-}
-
 int FileHandle::reset() {
   if (handle_ < 0) return 0;
   // Linux frees the descriptor even when close reports EINTR: never retry.

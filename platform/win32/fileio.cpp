@@ -38,20 +38,6 @@ bool is_folder(const char* path) {
 
 }  // namespace
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    reset();
-    handle_ = other.release();
-  }
-  return *this;
-}
-
-NativeHandle FileHandle::release() {
-  const NativeHandle handle = handle_;
-  handle_ = kNoHandle;
-  return handle;
-}
-
 // The Win32 layer keeps C runtime file numbers in its handles, as _open gives them.
 int FileHandle::reset() {
   if (handle_ < 0) return 0;

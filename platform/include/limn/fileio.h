@@ -26,15 +26,26 @@ class FileHandle {
   explicit FileHandle(NativeHandle handle) : handle_(handle) {}
   ~FileHandle() { reset(); }
   FileHandle(FileHandle&& other) noexcept : handle_(other.release()) {}
-  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle& operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+      reset();
+      handle_ = other.release();
+    }
+    return *this;
+  }
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
 
   NativeHandle get() const { return handle_; }
   explicit operator bool() const { return handle_ >= 0; }
   // Hands the handle over without closing it.
-  NativeHandle release();
+  NativeHandle release() {
+    const NativeHandle handle = handle_;
+    handle_ = kNoHandle;
+    return handle;
+  }
   // Closes now: 0, or -1 with errno set (a late write error shows here).
+  // The one part each platform writes for itself.
   int reset();
 
  private:
