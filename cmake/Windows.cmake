@@ -51,11 +51,7 @@ function(add_mex_module name)
   endif()
 endfunction()
 
-# Modules that carry libtrk, whose sources do not build for Windows yet
-# (POSIX calls in lib/src, termios in limn/console_input.h): their targets
-# exist (cmake --build build-win64 --target countlines_mex shows where they
-# stop) but `make windows` leaves them out until the library builds.
-set(limn_windows_pending countlines idcimport)
+set(limn_windows_pending)
 
 add_custom_target(limn_windows ALL)
 if(TARGET limn_mexhost)

@@ -33,7 +33,7 @@ constexpr int kGroupNotFound = 2220;
 constexpr int kLocalUsers = 27;
 constexpr int kDomainUsers = 42;
 
-void out(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void out(const char* format, ...) TRK_PRINTF(1, 2);
 void out(const char* format, ...) {
   va_list args;
   va_start(args, format);

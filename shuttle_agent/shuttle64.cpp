@@ -58,7 +58,7 @@ struct CurlGlobal {
   }
 };
 
-void agent_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void agent_log(const char* format, ...) TRK_PRINTF(1, 2);
 // Also called from the signal watch's thread. The shared wrapper keeps
 // err_msg by taking a copy of it first, which would race with the main
 // thread setting it; a written line leaves err_msg alone anyway.

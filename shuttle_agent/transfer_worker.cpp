@@ -62,7 +62,7 @@ void end_with(char (&field)[N], char c) {
   }
 }
 
-void log_line(const std::string& log_path, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void log_line(const std::string& log_path, const char* format, ...) TRK_PRINTF(2, 3);
 // Transfer threads log too. The shared wrapper keeps err_msg by taking a
 // copy of it first, which would race with the main thread setting it; a
 // written line leaves err_msg alone anyway.

@@ -85,7 +85,7 @@ const char* unit_fields[] = {"channel", "text", "description", "parameter", "sen
 static_assert(sizeof unit_fields / sizeof *unit_fields == unit_field_count);
 
 // Log lines never replace the reason of a failure in err_msg.
-void log_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void log_line(const char* format, ...) TRK_PRINTF(1, 2);
 void log_line(const char* format, ...) {
   va_list args;
   va_start(args, format);

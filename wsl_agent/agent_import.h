@@ -22,7 +22,7 @@ extern char agent_log_path[MAX_STRLEN + 1];
 
 // Appends a line to the log; err_msg survives a log that cannot be written,
 // so a failure's reason is never replaced by the log's own.
-void agent_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void agent_log(const char* format, ...) TRK_PRINTF(1, 2);
 
 // What one import produced. The block stays alive (and named) until the
 // result is destroyed; its creator then removes it.

@@ -24,6 +24,8 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <time.h>
+
+#include "trk_format.h"
 #ifndef __cplusplus
 #include <uchar.h>
 #endif
@@ -112,7 +114,7 @@ TRK_API int get_user_profile(char *buf, size_t len); /* shared library only */
 /* ---- bounded strings ---------------------------------------------------- */
 TRK_API void str_cpy(char *dst, const char *src, size_t max);
 TRK_API void str_cat(char *dst, const char *src, size_t max);
-TRK_API int str_print(char *dst, size_t max, const char *format, ...) __attribute__((format(printf, 3, 4)));
+TRK_API int str_print(char *dst, size_t max, const char *format, ...) TRK_PRINTF(3, 4);
 TRK_API size_t _strnlen(const char *str, size_t max);
 TRK_API const char *_memchr(const char *buf, int ch, size_t len);
 TRK_API const char *_memrchr(const char *buf, int ch, size_t len);
@@ -272,7 +274,7 @@ TRK_API void free_sid(trk_sid *sid);
 
 /* ---- log file ------------------------------------------------------------ */
 TRK_API int init_log(char *path, const char *file_name, size_t max);
-TRK_API int log_msg(const char *path, const char *format, ...) __attribute__((format(printf, 2, 3)));
+TRK_API int log_msg(const char *path, const char *format, ...) TRK_PRINTF(2, 3);
 
 #ifdef __cplusplus
 }

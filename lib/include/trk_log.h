@@ -45,7 +45,7 @@ inline void vlog_line(const char *path, const char *format, va_list args) {
   errno = saved_errno;
 }
 
-inline void log_line(const char *path, const char *format, ...) __attribute__((format(printf, 2, 3)));
+inline void log_line(const char *path, const char *format, ...) TRK_PRINTF(2, 3);
 inline void log_line(const char *path, const char *format, ...) {
   va_list args;
   va_start(args, format);

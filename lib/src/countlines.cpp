@@ -35,12 +35,13 @@ __attribute__((target("avx2"))) size_t count_lf_avx2(const unsigned char *p, siz
     }
     total = _mm256_add_epi64(total, _mm256_sad_epu8(lanes, zero));
   }
-  alignas(32) uint64_t parts[4];
-  _mm256_store_si256(reinterpret_cast<__m256i *>(parts), total);
+  // Unaligned store: 64-bit Windows compilers do not align the stack to 32.
+  uint64_t parts[4];
+  _mm256_storeu_si256(reinterpret_cast<__m256i *>(parts), total);
   return parts[0] + parts[1] + parts[2] + parts[3] + count_lf_scalar(p + i, n - i);
 }
 
-size_t count_lf_sse2(const unsigned char *p, size_t n) {
+__attribute__((target("sse2"))) size_t count_lf_sse2(const unsigned char *p, size_t n) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i zero = _mm_setzero_si128();
   __m128i total = zero;
@@ -55,14 +56,17 @@ size_t count_lf_sse2(const unsigned char *p, size_t n) {
     }
     total = _mm_add_epi64(total, _mm_sad_epu8(lanes, zero));
   }
-  alignas(16) uint64_t parts[2];
-  _mm_store_si128(reinterpret_cast<__m128i *>(parts), total);
+  uint64_t parts[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(parts), total);
   return parts[0] + parts[1] + count_lf_scalar(p + i, n - i);
 }
 
 size_t count_lf(const unsigned char *p, size_t n) {
+  // 32-bit builds may run on a processor without SSE2.
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  return avx2 ? count_lf_avx2(p, n) : count_lf_sse2(p, n);
+  static const bool sse2 = __builtin_cpu_supports("sse2");
+  if (avx2) return count_lf_avx2(p, n);
+  return sse2 ? count_lf_sse2(p, n) : count_lf_scalar(p, n);
 }
 
 bool is_printable(unsigned char c) { return c >= 32 && c <= 126; }

@@ -221,11 +221,10 @@ int find_module(const char* base, int bits, char* path, size_t max) {
     str_cpy(err_msg, "String parameter must not be NULL.", MAX_STRLEN);
     return -1;
   }
-  // The module's own file name; Octave names modules "<base>.mex".
-  str_print(path, max, "%s.mex", base);
+  str_print(path, max, "%s", limn::module_file_name(base).c_str());
   std::string folder;
   if (auto module = limn::loaded_module(path, reinterpret_cast<const void*>(&find_module))) {
-    size_t slash = module->rfind('/');
+    size_t slash = module->rfind(limn::kFolderSeparator);
     if (slash == std::string::npos) {
       str_print(err_msg, MAX_STRLEN, "DLL file not found: %s", module->c_str());
       return -1;
@@ -235,11 +234,11 @@ int find_module(const char* base, int bits, char* path, size_t max) {
     const auto cwd = limn::working_folder();
     if (!cwd) return report_err(errno, "getcwd");
     folder = *cwd;
-    if (folder.back() != '/') folder += '/';
+    if (!limn::is_folder_separator(folder.back())) folder += limn::kFolderSeparator;
   }
   char width[16];
   str_print(width, sizeof width - 1, "%02d", bits);
-  std::string agent = folder + base + width;
+  std::string agent = folder + limn::program_file_name(std::string(base) + width);
   if (put_text(path, max, agent) != 0 || !check_file(path)) {
     str_print(path, max, "%s", agent.c_str());
     str_print(err_msg, MAX_STRLEN, "File not found: %s", agent.c_str());

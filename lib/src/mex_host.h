@@ -27,6 +27,8 @@
 #include <mex.h>
 #endif
 
+#include "trk_format.h"
+
 // Arguments are macro-expanded first so renamed API entries (interleaved
 // complex builds) get the real symbol marked.
 #define TRK_HOST_PRAGMA_(text) _Pragma(#text)
@@ -120,7 +122,7 @@ static inline void trk_host_vprintf(const char *format, va_list args) {
   va_end(again);
 }
 
-static inline void trk_host_printf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static inline void trk_host_printf(const char *format, ...) TRK_PRINTF(1, 2);
 static inline void trk_host_printf(const char *format, ...) {
   va_list args;
   va_start(args, format);

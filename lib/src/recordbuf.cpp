@@ -70,7 +70,9 @@ const unsigned char* find_lf(const unsigned char* from, int32_t len) {
 }
 
 const unsigned char* find_lf_backwards(const unsigned char* data, int32_t last) {
-  return static_cast<const unsigned char*>(memrchr(data, '\n', static_cast<size_t>(last) + 1));
+  for (const unsigned char* p = data + last + 1; p != data;)
+    if (*--p == '\n') return p;
+  return nullptr;
 }
 
 // report_err explains errno; a stream error always has a reason.

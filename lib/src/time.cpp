@@ -50,7 +50,7 @@ void choose_offset(long long local, int isdst, long &offset, int &dst) {
   if (!limn::local_time(as_standard, lt) || lt.tm_isdst <= 0) return;
   // Read as standard time it falls in DST: check the daylight reading holds
   // too (it does not inside the hour skipped in spring).
-  const long summer = lt.tm_gmtoff;
+  const long summer = limn::daylight_offset_near(as_standard);
   if (limn::local_time(local - summer, lt) && lt.tm_isdst > 0) {
     offset = summer;
     dst = 1;

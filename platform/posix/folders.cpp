@@ -128,4 +128,8 @@ std::optional<std::string> loaded_module(const std::string& file_name, const voi
   return search.found;
 }
 
+std::string module_file_name(std::string_view base) { return std::string(base) + ".mex"; }
+
+std::string program_file_name(std::string_view name) { return std::string(name); }
+
 }  // namespace limn

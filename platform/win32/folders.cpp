@@ -72,4 +72,10 @@ std::optional<std::string> loaded_module(const std::string& file_name, const voi
   return std::nullopt;
 }
 
+std::string module_file_name(std::string_view base) {
+  return std::string(base) + (sizeof(void*) == 8 ? ".mexw64" : ".mexw32");
+}
+
+std::string program_file_name(std::string_view name) { return std::string(name) + ".exe"; }
+
 }  // namespace limn

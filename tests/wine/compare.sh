@@ -2,7 +2,9 @@
 # compare.sh MODULE NLHS ARG...: one call of MODULE made by Octave with the
 # Linux module and by mexhost.exe under wine64 with the Windows module, both
 # in the working directory; the printed outputs and exit statuses must be
-# the same. Exit 77 (skipped) when wine64 or the Windows build is missing.
+# the same. Where the platforms rightly differ, LIMN_WINDOWS_EXPECTED names
+# a file with what Windows must print instead. Exit 77 (skipped) when wine64
+# or the Windows build is missing.
 # Environment: LIMN_BIN (Linux modules), LIMN_WIN_BIN (Windows build's bin/),
 # LIMN_WINE (wine64), WINEPREFIX.
 set -u
@@ -33,9 +35,14 @@ echo "--- Linux (Octave), exit $linux_rc"
 echo "$linux_out"
 echo "--- Windows (wine64, mexhost.exe), exit $win_rc"
 echo "$win_out"
-if [ "$linux_out" != "$win_out" ] || [ "$linux_rc" != "$win_rc" ]; then
+expected=$linux_out
+if [ -n "${LIMN_WINDOWS_EXPECTED:-}" ]; then
+  expected=$(cat "$LIMN_WINDOWS_EXPECTED")
+  echo "--- Windows must print instead: $LIMN_WINDOWS_EXPECTED"
+fi
+if [ "$expected" != "$win_out" ] || [ "$linux_rc" != "$win_rc" ]; then
   echo "--- differ"
-  diff <(echo "$linux_out") <(echo "$win_out")
+  diff <(echo "$expected") <(echo "$win_out")
   exit 1
 fi
 echo "--- same"

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace limn {
 
@@ -39,6 +40,21 @@ int create_temp_file(const std::string& dir, std::string& name);
 // loaded in the process, so a module served by a shared copy of the library
 // is found as well. Empty when no such object is loaded.
 std::optional<std::string> loaded_module(const std::string& file_name, const void* own_code);
+
+// How this platform names things on disk. Windows separates folders with a
+// backslash, names a module "<base>.mexw64" (".mexw32" for 32-bit code) and
+// a program "<name>.exe"; here the separator is '/', Octave names a module
+// "<base>.mex" and a program has no extension.
+#ifdef _WIN32
+inline constexpr char kFolderSeparator = '\\';
+#else
+inline constexpr char kFolderSeparator = '/';
+#endif
+std::string module_file_name(std::string_view base);
+std::string program_file_name(std::string_view name);
+
+// True for the separator and, on Windows, for '/' too.
+constexpr bool is_folder_separator(char c) { return c == '/' || c == kFolderSeparator; }
 
 }  // namespace limn
 
