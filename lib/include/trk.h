@@ -34,7 +34,20 @@
 #error "MAX_STRLEN must be defined by the build (400, 512 or 1020)"
 #endif
 
+#if defined(_WIN32) && defined(TRK_HOST_HYBRID)
+/* libtrk64.dll exports the names; a program or module linking it imports
+ * them (data too, so err_msg is the library's one object). */
+#ifdef TRK_BUILD_DLL
+#define TRK_API __declspec(dllexport)
+#else
+#define TRK_API __declspec(dllimport)
+#endif
+#elif defined(_WIN32)
+/* The static copies keep everything inside the module or program. */
+#define TRK_API
+#else
 #define TRK_API __attribute__((visibility("default")))
+#endif
 
 /* Largest capacity the bounded string functions accept. */
 #define TRK_MAX_CAPACITY 50000

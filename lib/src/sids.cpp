@@ -1,12 +1,11 @@
 // Account and SID functions: the current user, the primary group and the
-// logon domain as security identifiers, in the Unix-account form
-// (S-1-22-1-<uid> users, S-1-22-2-<gid> groups, S-1-22-1 their domain).
-// Built into libtrk64.so and into the checker's copy only.
+// logon domain as security identifiers, as the platform's account layer
+// gives them (limn/account_sids.h). Built into the shared library and into
+// the checker's copy only.
 #include "trk.h"
 
-#include "sid_accounts.h"
-
 #include "limn/access_rights.h"
+#include "limn/account_sids.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,12 +16,9 @@
 
 namespace {
 
-using limn::detail::Account;
-using limn::detail::SidUse;
-
-constexpr uint32_t kUnixAuthority = 22;
-constexpr uint32_t kUnixUsers = 1;
-constexpr uint32_t kUnixGroups = 2;
+using limn::SecurityId;
+using limn::SidAccount;
+using limn::SidUse;
 
 // Every SID starts with room for eight sub-authorities, so any account's
 // SID fits the buffer a caller frees later.
@@ -35,13 +31,27 @@ trk_sid* new_sid() {
   return sid;
 }
 
-void set_sid(trk_sid* sid, uint64_t authority, std::initializer_list<uint32_t> subs) {
-  sid->revision = 1;
-  for (int i = 5; i >= 0; --i, authority >>= 8) sid->authority[i] = static_cast<uint8_t>(authority & 0xFF);
-  sid->sub_authority_count = static_cast<uint8_t>(subs.size());
+// False (EOVERFLOW) for a SID with more sub-authorities than the buffer has.
+bool set_sid(trk_sid* sid, const SecurityId& from) {
+  if (from.sub_authorities.size() > TRK_SID_MAX_SUB) {
+    errno = EOVERFLOW;
+    return false;
+  }
+  sid->revision = from.revision;
+  for (int i = 0; i < 6; ++i) sid->authority[i] = from.authority[i];
+  sid->sub_authority_count = static_cast<uint8_t>(from.sub_authorities.size());
   uint32_t n = 0;
-  for (uint32_t s : subs) sid->sub_authority[n++] = s;
+  for (uint32_t s : from.sub_authorities) sid->sub_authority[n++] = s;
   for (; n < TRK_SID_MAX_SUB; ++n) sid->sub_authority[n] = 0;
+  return true;
+}
+
+SecurityId to_security_id(const trk_sid* sid) {
+  SecurityId out;
+  out.revision = sid->revision;
+  for (int i = 0; i < 6; ++i) out.authority[i] = sid->authority[i];
+  out.sub_authorities.assign(sid->sub_authority, sid->sub_authority + sid->sub_authority_count);
+  return out;
 }
 
 uint64_t authority_of(const trk_sid* sid) {
@@ -60,15 +70,6 @@ struct SidDeleter {
 };
 using SidPtr = std::unique_ptr<trk_sid, SidDeleter>;
 
-void set_account_sid(trk_sid* sid, const Account& account) {
-  switch (account.use) {
-    case SidUse::user: set_sid(sid, kUnixAuthority, {kUnixUsers, account.id}); break;
-    case SidUse::group:
-    case SidUse::alias: set_sid(sid, kUnixAuthority, {kUnixGroups, account.id}); break;
-    default: set_sid(sid, kUnixAuthority, {kUnixUsers}); break;
-  }
-}
-
 const char* use_word(SidUse use) {
   switch (use) {
     case SidUse::user: return "User";
@@ -82,7 +83,7 @@ const char* use_word(SidUse use) {
   }
 }
 
-// The token's user (effective uid) or primary group (effective gid).
+// The token's user or primary group.
 trk_sid* token_sid(bool group, const char* name) {
   SidPtr sid(new_sid());
   if (!sid) {
@@ -91,8 +92,17 @@ trk_sid* token_sid(bool group, const char* name) {
     report_err(0, name);
     return nullptr;
   }
-  const limn::detail::Token token = limn::detail::process_token();
-  set_sid(sid.get(), kUnixAuthority, {group ? kUnixGroups : kUnixUsers, group ? token.gid : token.uid});
+  const auto found = group ? limn::process_group_sid() : limn::process_user_sid();
+  if (!found) {
+    str_cpy(err_msg, "OpenProcessToken() failed!", MAX_STRLEN);
+    report_err(0, name);
+    return nullptr;
+  }
+  if (!set_sid(sid.get(), *found)) {
+    str_cpy(err_msg, "GetTokenInformation() returned invalid SID!", MAX_STRLEN);
+    report_err(0, name);
+    return nullptr;
+  }
   return sid.release();
 }
 
@@ -105,7 +115,7 @@ trk_sid* domain_sid() {
     str_cpy(err_msg, "AllocateAndInitializeSid() failed!", MAX_STRLEN);
     return nullptr;
   }
-  auto account = limn::detail::lookup_name(domain);
+  auto account = limn::lookup_account(domain);
   if (!account) {
     str_cpy(err_msg, "LookupAccountName() failed: ", MAX_STRLEN);
     report_err(0, "get_domain_sid");
@@ -116,7 +126,10 @@ trk_sid* domain_sid() {
               use_word(account->use));
     return nullptr;
   }
-  set_account_sid(sid.get(), *account);
+  if (!set_sid(sid.get(), account->sid)) {
+    str_cpy(err_msg, "LookupAccountName() returned invalid SID!", MAX_STRLEN);
+    return nullptr;
+  }
   return sid.release();
 }
 
@@ -135,7 +148,7 @@ int get_logon_domain(char* buf, size_t size) {
     str_cpy(err_msg, "Null pointer argument", MAX_STRLEN);
     return -1;
   }
-  const std::string domain = limn::detail::logon_domain();
+  const std::string domain = limn::logon_domain();
   if (domain.empty() || domain.size() > size) {
     buf[0] = '\0';
     str_cpy(err_msg, "NetWkstaUserGetInfo() failed! ", MAX_STRLEN);
@@ -154,15 +167,19 @@ trk_sid* get_known_sid(int type) {
   }
   SidPtr domain(domain_sid());
   if (!domain) return nullptr;
-  auto account = limn::detail::well_known_group(type);
-  if (!account) {
+  auto known = limn::well_known_sid(type, to_security_id(domain.get()));
+  if (!known) {
     const int saved = errno;
     str_print(err_msg, MAX_STRLEN, "CreateWellKnownSid( %d) failed.", type);
     errno = saved;
     report_err(0, "get_known_sid");
     return nullptr;
   }
-  set_account_sid(sid.get(), *account);
+  if (!set_sid(sid.get(), *known)) {
+    str_print(err_msg, MAX_STRLEN, "CreateWellKnownSid( %d) failed.", type);
+    report_err(0, "get_known_sid");
+    return nullptr;
+  }
   return sid.release();
 }
 
@@ -189,18 +206,7 @@ int get_sid_name(const trk_sid* sid, char* name, size_t size) {
     errno = EINVAL;
     return report_err(0, "get_sid_name");
   }
-  std::optional<Account> account;
-  if (authority_of(sid) == kUnixAuthority && sid->sub_authority_count == 2 &&
-      sid->sub_authority[0] == kUnixUsers)
-    account = limn::detail::lookup_uid(sid->sub_authority[1]);
-  else if (authority_of(sid) == kUnixAuthority && sid->sub_authority_count == 2 &&
-           sid->sub_authority[0] == kUnixGroups)
-    account = limn::detail::lookup_gid(sid->sub_authority[1]);
-  else if (authority_of(sid) == kUnixAuthority && sid->sub_authority_count == 1 &&
-           sid->sub_authority[0] == kUnixUsers)
-    account = Account{limn::detail::logon_domain(), 0, SidUse::domain};
-  else
-    errno = ENOENT;
+  const auto account = limn::lookup_account(to_security_id(sid));
   if (!account || account->name.empty() || account->name.size() > size) {
     if (account) errno = account->name.empty() ? ENOENT : ERANGE;
     str_cpy(err_msg, "LookupAccountSid() failed: ", MAX_STRLEN);
@@ -221,19 +227,22 @@ trk_sid* get_user_sid(const char* account, const char* system) {
     return nullptr;
   }
   // Only this computer's name service answers: another system has none here.
-  if (system != nullptr && system[0] != '\0' && !limn::detail::is_this_computer(system)) {
+  if (system != nullptr && system[0] != '\0' && !limn::is_this_computer(system)) {
     str_cpy(err_msg, "LookupAccountName() failed: ", MAX_STRLEN);
     errno = EHOSTUNREACH;
     report_err(0, "get_user_sid");
     return nullptr;
   }
-  auto found = limn::detail::lookup_name(account);
+  auto found = limn::lookup_account(account);
   if (!found) {
     str_cpy(err_msg, "LookupAccountName() failed: ", MAX_STRLEN);
     report_err(0, "get_user_sid");
     return nullptr;
   }
-  set_account_sid(sid.get(), *found);
+  if (!set_sid(sid.get(), found->sid)) {
+    str_cpy(err_msg, "LookupAccountName() returned invalid SID!", MAX_STRLEN);
+    return nullptr;
+  }
   return sid.release();
 }
 

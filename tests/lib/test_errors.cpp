@@ -15,13 +15,22 @@ class ErrorsTest : public ::testing::Test {
   void TearDown() override { errno = 0; }
 };
 
+#ifdef _WIN32
+// The Windows runtime has texts for the C library's errno values only.
+constexpr const char *kRefusedText = "Unknown error";
+constexpr const char *kUnreachableText = "Unknown error";
+#else
+constexpr const char *kRefusedText = "Connection refused";
+constexpr const char *kUnreachableText = "No route to host";
+#endif
+
 TEST_F(ErrorsTest, ReasonComesFromErrno) {
   struct Case {
     const char *name;
     int code;
     int error;
     const char *function;
-    const char *expect;
+    std::string expect;
   } cases[] = {
       {"code 0, access denied", 0, EACCES, "open", "Function open() failed returning 0: Permission denied"},
       {"missing file", -1, ENOENT, "fopen",
@@ -29,9 +38,9 @@ TEST_F(ErrorsTest, ReasonComesFromErrno) {
       {"code is not the reason", 5, ENOENT, "x",
        "Function x() failed returning 5: No such file or directory"},
       {"network message range", 2102, ECONNREFUSED, "NetShareEnum",
-       "Function NetShareEnum() failed returning 2102: Connection refused"},
+       std::string("Function NetShareEnum() failed returning 2102: ") + kRefusedText},
       {"extended network error", 1208, EHOSTUNREACH, "WNetGetConnection",
-       "Function WNetGetConnection() failed returning 1208: No route to host"},
+       std::string("Function WNetGetConnection() failed returning 1208: ") + kUnreachableText},
       {"no error recorded", -1, 0, "close", "Function close() failed returning -1: "},
       {"null function name", 3, EINVAL, nullptr, "Function () failed returning 3: Invalid argument"},
   };
@@ -40,7 +49,7 @@ TEST_F(ErrorsTest, ReasonComesFromErrno) {
     str_print(err_msg, 1, "");
     errno = c.error;
     EXPECT_EQ(report_err(c.code, c.function), -1);
-    EXPECT_STREQ(err_msg, c.expect);
+    EXPECT_EQ(std::string(err_msg), c.expect);
     EXPECT_EQ(errno, c.error);  // left as found for the caller
   }
 }

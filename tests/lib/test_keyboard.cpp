@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "trk.h"
@@ -13,7 +14,20 @@ namespace {
 class Input {
  public:
   explicit Input(const std::string &text) : text_(text) {
+#ifdef _WIN32
+    // No fmemopen: a temporary file that goes with its stream ("D").
+    static int serial = 0;
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("limn-input-" + std::to_string(++serial) + ".txt"))
+            .string();
+    f_ = fopen(path.c_str(), "w+bD");
+    if (f_) {
+      fwrite(text_.data(), 1, text_.size(), f_);
+      rewind(f_);
+    }
+#else
     f_ = fmemopen(text_.empty() ? nullptr : text_.data(), text_.empty() ? 1 : text_.size(), "r");
+#endif
   }
   ~Input() {
     if (f_) fclose(f_);

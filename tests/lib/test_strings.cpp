@@ -9,6 +9,11 @@
 
 #include "trk.h"
 
+#ifdef _WIN32
+// The runtime declares none; the library's own is the one tested.
+extern "C" char *strcasestr(const char *haystack, const char *needle);
+#endif
+
 // strcasestr comes from <string.h> (via gtest); the library's definition
 // takes the symbol: glibc's would return the haystack for an empty needle.
 

@@ -9,6 +9,9 @@
 #include <string>
 
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "limn/calendar_time.h"
 #include "scoped_env.h"
@@ -17,13 +20,101 @@
 
 namespace {
 
+#ifdef _WIN32
+// The references the tests compare with: Windows' own conversions.
+std::tm *gmtime_r(const time_t *t, std::tm *out) {
+  const long long ticks = (static_cast<long long>(*t) + 11644473600LL) * 10000000LL;
+  FILETIME ft{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME st;
+  if (ticks < 0 || !FileTimeToSystemTime(&ft, &st)) return nullptr;
+  *out = std::tm{};
+  out->tm_year = st.wYear - 1900;
+  out->tm_mon = st.wMonth - 1;
+  out->tm_mday = st.wDay;
+  out->tm_hour = st.wHour;
+  out->tm_min = st.wMinute;
+  out->tm_sec = st.wSecond;
+  out->tm_wday = st.wDayOfWeek;
+  const int month_days[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  const bool leap = st.wYear % 4 == 0 && (st.wYear % 100 != 0 || st.wYear % 400 == 0);
+  out->tm_yday = month_days[st.wMonth - 1] + st.wDay - 1 + (leap && st.wMonth > 2 ? 1 : 0);
+  return out;
+}
+
+time_t timegm(std::tm *tm) {
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(tm->tm_year + 1900);
+  st.wMonth = static_cast<WORD>(tm->tm_mon + 1);
+  st.wDay = static_cast<WORD>(tm->tm_mday);
+  st.wHour = static_cast<WORD>(tm->tm_hour);
+  st.wMinute = static_cast<WORD>(tm->tm_min);
+  st.wSecond = static_cast<WORD>(tm->tm_sec);
+  FILETIME ft;
+  if (!SystemTimeToFileTime(&st, &ft)) return -1;
+  const long long ticks = (static_cast<long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  return static_cast<time_t>(ticks / 10000000LL - 11644473600LL);
+}
+
+std::tm *localtime_r(const time_t *t, std::tm *out) {
+  std::tm utc{};
+  if (!gmtime_r(t, &utc)) return nullptr;
+  SYSTEMTIME u{static_cast<WORD>(utc.tm_year + 1900),
+               static_cast<WORD>(utc.tm_mon + 1),
+               0,
+               static_cast<WORD>(utc.tm_mday),
+               static_cast<WORD>(utc.tm_hour),
+               static_cast<WORD>(utc.tm_min),
+               static_cast<WORD>(utc.tm_sec),
+               0};
+  SYSTEMTIME local;
+  if (!SystemTimeToTzSpecificLocalTime(nullptr, &u, &local)) return nullptr;
+  std::tm wall{};
+  wall.tm_year = local.wYear - 1900;
+  wall.tm_mon = local.wMonth - 1;
+  wall.tm_mday = local.wDay;
+  wall.tm_hour = local.wHour;
+  wall.tm_min = local.wMinute;
+  wall.tm_sec = local.wSecond;
+  const time_t as_utc = timegm(&wall);
+  TIME_ZONE_INFORMATION zone;
+  GetTimeZoneInformation(&zone);
+  gmtime_r(&as_utc, out);
+  out->tm_isdst = (*t - as_utc) != zone.Bias * 60L ? 1 : 0;
+  return out;
+}
+#endif
+
 constexpr const char kCet[] = "CET-1CEST,M3.5.0,M10.5.0/3";
 constexpr const char kUtc[] = "UTC0";
+constexpr const char kEst[] = "EST5EDT,M3.2.0,M11.1.0";
 
+#ifdef _WIN32
+// Windows takes its zone once, when the process starts (Wine from TZ), so a
+// zone cannot change inside a test: ctest runs this program once per zone
+// with TZ set, and each zone's part runs in the process of its zone.
+struct Zone {
+  explicit Zone(const char *tz) : here_(launch_zone() == tz) {}
+  bool here() const { return here_; }
+
+ private:
+  static const std::string &launch_zone() {
+    static const std::string tz = std::getenv("TZ") ? std::getenv("TZ") : "";
+    return tz;
+  }
+  bool here_;
+};
+#else
 // TZ for one test, the previous value back afterwards.
 struct Zone : limn::test::ScopedEnv {
   explicit Zone(const char *tz) : ScopedEnv("TZ", tz) {}
+  bool here() const { return true; }
 };
+#endif
+
+// A test of one zone; elsewhere it runs in the process of that zone.
+#define IN_ZONE(tz) \
+  Zone zone(tz);    \
+  if (!zone.here()) GTEST_SKIP() << "runs where TZ is " << tz
 
 class TimeTest : public ::testing::Test {
  protected:
@@ -61,17 +152,19 @@ TEST_F(TimeTest, SerialOutsideThirtyTwoBitTimeIsRefused) {
 }
 
 TEST_F(TimeTest, SystemTimeUsesStandardBiasOnly) {
-  Zone zone(kCet);
   trk_systemtime epoch{1970, 1, 4, 1, 0, 0, 0, 0};
-  EXPECT_NEAR(systemtime2matlab(&epoch), 719529.0 + 1.0 / 24, 1e-9);
-  // Summer: still one hour, not two.
-  trk_systemtime july{2014, 7, 2, 1, 12, 0, 0, 999};
-  EXPECT_NEAR(systemtime2matlab(&july), 735781.0 + 13.0 / 24, 1e-9);
-  Zone utc(kUtc);
-  EXPECT_NEAR(systemtime2matlab(&epoch), 719529.0, 1e-9);
-  // Milliseconds are dropped.
-  trk_systemtime ms{1970, 1, 4, 1, 0, 0, 1, 999};
-  EXPECT_NEAR(systemtime2matlab(&ms), 719529.0 + 1.0 / 86400, 1e-9);
+  if (Zone zone(kCet); zone.here()) {
+    EXPECT_NEAR(systemtime2matlab(&epoch), 719529.0 + 1.0 / 24, 1e-9);
+    // Summer: still one hour, not two.
+    trk_systemtime july{2014, 7, 2, 1, 12, 0, 0, 999};
+    EXPECT_NEAR(systemtime2matlab(&july), 735781.0 + 13.0 / 24, 1e-9);
+  }
+  if (Zone utc(kUtc); utc.here()) {
+    EXPECT_NEAR(systemtime2matlab(&epoch), 719529.0, 1e-9);
+    // Milliseconds are dropped.
+    trk_systemtime ms{1970, 1, 4, 1, 0, 0, 1, 999};
+    EXPECT_NEAR(systemtime2matlab(&ms), 719529.0 + 1.0 / 86400, 1e-9);
+  }
 }
 
 // The per-record form of a large import: the very same double as the
@@ -92,7 +185,7 @@ TEST_F(TimeTest, SecondsGiveTheDateOfTheirCalendarTime) {
 }
 
 TEST_F(TimeTest, SystemTimeRejectsInvalidFields) {
-  Zone zone(kUtc);
+  IN_ZONE(kUtc);
   const trk_systemtime bad[] = {
       {2014, 13, 0, 1, 0, 0, 0, 0}, {2014, 0, 0, 1, 0, 0, 0, 0},   {2014, 2, 0, 29, 0, 0, 0, 0},
       {1900, 2, 0, 29, 0, 0, 0, 0}, {1600, 12, 0, 31, 0, 0, 0, 0}, {2014, 1, 0, 1, 24, 0, 0, 0},
@@ -111,7 +204,7 @@ TEST_F(TimeTest, SystemTimeRejectsInvalidFields) {
 }
 
 TEST_F(TimeTest, LoggerDateTimesAreLocalStandardTime) {
-  Zone zone(kCet);
+  IN_ZONE(kCet);
   struct Case {
     int date, hhmm;
     int expect;
@@ -130,7 +223,7 @@ TEST_F(TimeTest, LoggerDateTimesAreLocalStandardTime) {
 }
 
 TEST_F(TimeTest, LoggerDateTimesOutsideThirtyTwoBitsFail) {
-  Zone zone(kUtc);
+  IN_ZONE(kUtc);
   struct Case {
     int date, hhmm;
     const char *message;
@@ -176,7 +269,7 @@ TEST_F(TimeTest, MonthNumbers) {
 }
 
 TEST_F(TimeTest, TextFormsAreLocalTime) {
-  Zone zone(kCet);
+  IN_ZONE(kCet);
   char date[11], clock[9], stamp[20];
   EXPECT_EQ(time2ddmmyyyy(0, date), 10);
   EXPECT_STREQ(date, "01/01/1970");
@@ -192,7 +285,7 @@ TEST_F(TimeTest, TextFormsAreLocalTime) {
 }
 
 TEST_F(TimeTest, TodayMatchesTheClock) {
-  Zone zone(kUtc);
+  IN_ZONE(kUtc);
   time_t now = time(nullptr);
   std::tm tm{};
   gmtime_r(&now, &tm);
@@ -204,25 +297,22 @@ TEST_F(TimeTest, TodayMatchesTheClock) {
 }
 
 TEST_F(TimeTest, ZoneFlags) {
-  {
-    Zone zone(kCet);
+  if (Zone zone(kCet); zone.here()) {
     EXPECT_EQ(get_daylight(), 1);
     EXPECT_EQ(get_timezone(), -3600);
   }
-  {
-    Zone zone(kUtc);
+  if (Zone zone(kUtc); zone.here()) {
     EXPECT_EQ(get_daylight(), 0);
     EXPECT_EQ(get_timezone(), 0);
   }
-  {
-    Zone zone("EST5EDT,M3.2.0,M11.1.0");
+  if (Zone zone(kEst); zone.here()) {
     EXPECT_EQ(get_daylight(), 1);
     EXPECT_EQ(get_timezone(), 5 * 3600);
   }
 }
 
 TEST_F(TimeTest, MktimeNormalisesAndFillsWeekdayAndYearday) {
-  Zone zone(kUtc);
+  IN_ZONE(kUtc);
   struct Case {
     const char *name;
     std::tm in;
@@ -266,7 +356,7 @@ TEST_F(TimeTest, MktimeNormalisesAndFillsWeekdayAndYearday) {
 }
 
 TEST_F(TimeTest, MktimeAppliesDaylightRules) {
-  Zone zone(kCet);
+  IN_ZONE(kCet);
   struct Case {
     const char *name;
     std::tm in;
@@ -288,8 +378,10 @@ TEST_F(TimeTest, MktimeAppliesDaylightRules) {
 }
 
 TEST_F(TimeTest, MktimeDaylightBefore1970FromZoneDatabase) {
+#ifndef _WIN32
   if (access("/usr/share/zoneinfo/America/New_York", R_OK) != 0) GTEST_SKIP() << "no zone database";
-  Zone zone("America/New_York");
+#endif
+  IN_ZONE("America/New_York");
   std::tm summer = fields(1960, 7, 1, 12, 0, 0, -1);
   EXPECT_EQ(_mktime(&summer), -299836800);  // 16:00 UTC, EDT
   EXPECT_EQ(summer.tm_isdst, 1);
@@ -297,15 +389,12 @@ TEST_F(TimeTest, MktimeDaylightBefore1970FromZoneDatabase) {
 
 // Every local reading the zone's rules produce maps back to its instant.
 TEST_F(TimeTest, MktimeInvertsLocaltimeInSeveralZones) {
-  const char *zones[] = {kCet,
-                         kUtc,
-                         "EST5EDT,M3.2.0,M11.1.0",
-                         "AEST-10AEDT,M10.1.0,M4.1.0/3",
-                         "LHST-10:30LHDT-11,M10.1.0,M4.1.0",
-                         "IST-5:30"};
+  const char *zones[] = {
+      kCet, kUtc, kEst, "AEST-10AEDT,M10.1.0,M4.1.0/3", "LHST-10:30LHDT-11,M10.1.0,M4.1.0", "IST-5:30"};
   for (const char *z : zones) {
     SCOPED_TRACE(z);
     Zone zone(z);
+    if (!zone.here()) continue;
     int failures = 0;
     for (long long t = -400000000; t < 2100000000 && failures < 5; t += 7919 * 13) {
       time_t tt = static_cast<time_t>(t);

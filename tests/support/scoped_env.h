@@ -28,11 +28,16 @@ class ScopedEnv {
   // Another value within the same scope; the one from before the scope
   // still comes back at its end.
   void set(const std::optional<std::string>& value) {
+#ifdef _WIN32
+    // An empty value removes the variable.
+    ::_putenv_s(name_.c_str(), value ? value->c_str() : "");
+#else
     if (value) {
       ::setenv(name_.c_str(), value->c_str(), 1);
     } else {
       ::unsetenv(name_.c_str());
     }
+#endif
     // The time functions take a new TZ at the next tzset().
     if (name_ == "TZ") ::tzset();
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -16,10 +17,21 @@ class TempFolder {
  public:
   explicit TempFolder(const std::string& prefix = "limn-test", const std::filesystem::path& parent = {}) {
     const std::filesystem::path in = parent.empty() ? std::filesystem::temp_directory_path() : parent;
+#ifdef _WIN32
+    // No mkdtemp: random names, each created only when it does not exist.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::filesystem::path candidate = in / (prefix + "-" + std::to_string(random()));
+      std::error_code ec;
+      if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
+    }
+    if (path_.empty()) throw std::runtime_error("cannot create a folder in " + in.string());
+#else
     std::string pattern = (in / (prefix + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr)
       throw std::runtime_error("cannot create a folder like " + pattern);
     path_ = pattern;
+#endif
   }
   ~TempFolder() {
     namespace fs = std::filesystem;
