@@ -18,9 +18,13 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The Linux tests, the format check, then the Windows build and its tests
+# under wine64 (test-windows); the comparisons with the Windows modules run
+# there, once build-win64/ is current.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -E '^windows\.'
 	@$(MAKE) --no-print-directory format-check
+	@$(MAKE) --no-print-directory test-windows
 
 # The Octave package $(BUILD)/limnotrace-<version>.tar.gz, for
 # `pkg install` on a machine with the build dependencies.
@@ -70,12 +74,12 @@ windows: deps $(WIN64)/CMakeCache.txt $(WIN32)/CMakeCache.txt
 	cmake --build $(WIN64) -j $(JOBS)
 	cmake --build $(WIN32) -j $(JOBS)
 
-# Under wine64: the Win32 platform layer's tests (ctest in build-win64/),
-# then the Windows modules through mexhost.exe compared with the Linux
-# modules (ctest -R windows in build/; skipped in `make test` until `make
-# windows` has built build-win64/).
+# Under wine64: the Win32 platform layer's, the library's and the IDC
+# decoder's tests and libtrk64.dll's (ctest in build-win64/), then the
+# Windows modules through mexhost.exe compared with the Linux modules
+# (ctest -R windows in build/). Part of `make test`.
 test-windows: windows build
-	cd $(WIN64) && ctest --output-on-failure
+	cd $(WIN64) && ctest --output-on-failure -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -R '^windows\.'
 
 clean:

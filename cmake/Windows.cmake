@@ -68,9 +68,7 @@ add_subdirectory(idc EXCLUDE_FROM_ALL)
 enable_testing()
 add_subdirectory(tests/platform/win32)
 
-# libtrk64.dll (libtrk32.dll in the 32-bit build is not a deliverable) with
-# its import library, and the library's and the IDC decoder's unit tests.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-  add_dependencies(limn_windows trk64)
-endif()
+# libtrk64.dll (libtrk32.dll in the 32-bit build) with its import library,
+# and the library's and the IDC decoder's unit tests.
+add_dependencies(limn_windows trk64)
 add_subdirectory(tests/win32)

@@ -43,6 +43,12 @@ std::string token_user_text() {
   return out;
 }
 
+std::string user_name() {
+  char user[261];
+  DWORD size = sizeof user;
+  return GetUserNameA(user, &size) ? std::string(user) : std::string();
+}
+
 std::string temp_path(const char* name) {
   char dir[MAX_PATH];
   GetTempPathA(sizeof dir, dir);
@@ -90,6 +96,13 @@ TEST(Trk64Dll, FilesThroughTheLibrary) {
   EXPECT_EQ(check_file(path.c_str()), 0);
   EXPECT_EQ(countlines(path.c_str()), -1);
   EXPECT_NE(std::string(err_msg), "");
+  // Device names open on Windows but are no files to count.
+  for (const char* device : {"NUL", "CON"}) {
+    SCOPED_TRACE(device);
+    err_msg[0] = '\0';
+    EXPECT_EQ(countlines(device), -1);
+    EXPECT_NE(std::string(err_msg), "");
+  }
 }
 
 TEST(Trk64Dll, CurrentUserSidIsTheTokens) {
@@ -121,7 +134,10 @@ TEST(Trk64Dll, CurrentUserSidIsTheTokens) {
 TEST(Trk64Dll, UnknownAccountsAndSystemsFail) {
   EXPECT_EQ(get_user_sid("no account of this name", nullptr), nullptr);
   EXPECT_EQ(std::string(err_msg).rfind("LookupAccountName() failed: ", 0), 0u) << err_msg;
-  EXPECT_EQ(get_user_sid("Administrator", "another-computer"), nullptr);
+  const std::string with_cr = std::string(user_name()) + "\r";
+  EXPECT_EQ(get_user_sid(with_cr.c_str(), nullptr), nullptr);
+  EXPECT_EQ(std::string(err_msg).rfind("LookupAccountName() failed: ", 0), 0u) << err_msg;
+  EXPECT_EQ(get_user_sid(user_name().c_str(), "another-computer"), nullptr);
   EXPECT_EQ(std::string(err_msg).rfind("LookupAccountName() failed: ", 0), 0u) << err_msg;
   // A SID of an authority nobody issues.
   trk_sid odd{};

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # pe_links.sh OBJDUMP: every program, DLL and module of the Windows build
 # carries the MinGW runtime inside (no libstdc++, libgcc or winpthread DLL
-# among its imports), and every module exports mexFunction and nothing
-# else. Exit 77 (skipped) when the build or objdump is missing.
+# among its imports), every module exports mexFunction and nothing else,
+# and libtrk64.dll imports no MATLAB DLL. Exit 77 (skipped) when the build
+# or objdump is missing.
 set -u
 objdump=$1
 if ! command -v "$objdump" >/dev/null; then
@@ -22,6 +23,11 @@ for f in "${files[@]}"; do
   echo "$(basename "$f"): imports $imports"
   if grep -qiE 'libstdc\+\+|libgcc|winpthread' <<<"$imports"; then
     echo "  imports a MinGW runtime DLL: not linked statically"
+    status=1
+  fi
+  # A console program uses libtrk64.dll without MATLAB's DLLs on the machine.
+  if [[ $(basename "$f") == libtrk64.dll ]] && grep -qiE 'libmx|libmex' <<<"$imports"; then
+    echo "  imports a MATLAB DLL: console programs could not load it"
     status=1
   fi
   if [[ $f == *.mexw64 ]]; then
