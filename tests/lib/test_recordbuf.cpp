@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include "deadline.h"
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -26,6 +28,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifdef _WIN32
+// The runtime's anonymous pipe; no child is started that could inherit it.
+int make_pipe(int fds[2]) { return _pipe(fds, 65536, _O_BINARY | _O_NOINHERIT); }
+#else
+int make_pipe(int fds[2]) { return pipe2(fds, O_CLOEXEC); }
+#endif
 
 // A fresh folder per test, removed afterwards.
 class RecordBufferTest : public ::testing::Test {
@@ -315,7 +324,7 @@ TEST_F(RecordBufferTest, ReadBufPlacesTheWindow) {
 
 TEST_F(RecordBufferTest, ReadBufReportsAFailedSeek) {
   int fds[2];
-  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  ASSERT_EQ(make_pipe(fds), 0);
   init_buf(rec_.get(), reset_descriptor(fds[0]));
   rec_->file_length = 3 * TRK_WINDOW;  // a size a pipe cannot have
   EXPECT_EQ(read_buf(rec_.get(), 5), -1);
@@ -338,6 +347,19 @@ struct OpenBufAnswer {
   char message[MAX_STRLEN + 1];
 };
 
+#ifdef _WIN32
+// Device names open on Windows and are refused by their handle type at
+// once; a headless Wine has no console, so CON fails to open already.
+TEST_F(RecordBufferTest, OpenBufRefusesDeviceNames) {
+  for (const std::string special : {"NUL", "CON"}) {
+    SCOPED_TRACE(special);
+    err_msg[0] = '\0';
+    EXPECT_EQ(open_buf(special.c_str(), rec_.get()), -1);
+    EXPECT_EQ(rec_->file, nullptr);
+    EXPECT_EQ(std::string(err_msg), "Fopen( '" + special + "') failed.");
+  }
+}
+#else
 TEST_F(RecordBufferTest, OpenBufRefusesSpecialFilesAtOnce) {
   std::string fifo = (dir_ / "fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -357,6 +379,7 @@ TEST_F(RecordBufferTest, OpenBufRefusesSpecialFilesAtOnce) {
     EXPECT_EQ(std::string(answer->message), "Fopen( '" + special + "') failed.");
   }
 }
+#endif
 
 TEST_F(RecordBufferTest, OpenBufRemembersNameAndSizeCloseBufZeroes) {
   std::string path = write("f.txt", "12345");
@@ -377,7 +400,7 @@ class PipeReader : public RecordBufferTest {
  protected:
   void feed(const std::string& bytes) {
     int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    ASSERT_EQ(make_pipe(fds), 0);
     ASSERT_EQ(write_all(fds[1], bytes), 0);
     close(fds[1]);
     FILE* in = reset_descriptor(fds[0]);
@@ -408,11 +431,16 @@ TEST_F(PipeReader, GetCharReturnsBytesThenEndMarkWithoutReplayingOldData) {
 
 TEST_F(PipeReader, GetCharOnUnreadableStreamReportsTheError) {
   int fds[2];
-  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  ASSERT_EQ(make_pipe(fds), 0);
   init_buf(rec_.get(), rewrite_descriptor(fds[1]));  // write end: reads fail
   EXPECT_EQ(get_char(rec_.get()), 255);
+#ifdef _WIN32
+  // The Windows runtime: the end of the input, as for any read-only mistake.
+  EXPECT_STREQ(err_msg, "Input at end of file: ");
+#else
   EXPECT_EQ(std::string(err_msg),
             std::string("ERR: Function get_char() failed returning 0: ") + strerror(EBADF));
+#endif
   close(fds[0]);
 }
 
@@ -469,8 +497,15 @@ TEST_F(RecordBufferTest, ReadFileAndWriteFileReportStreamErrors) {
   char buf[16];
   FILE* out = rewrite_file((dir_ / "w").string().c_str());
   errno = 0;
+#ifdef _WIN32
+  // The Windows runtime takes a read from a write-only stream for the end
+  // of the input, without an error.
+  EXPECT_EQ(read_file(buf, sizeof buf, out), 0);
+  EXPECT_EQ(std::string(err_msg), "");
+#else
   EXPECT_EQ(read_file(buf, sizeof buf, out), -1);
   EXPECT_EQ(std::string(err_msg), std::string("Function Fread() failed returning 9: ") + strerror(EBADF));
+#endif
   close_file(out);
 
   err_msg[0] = '\0';
