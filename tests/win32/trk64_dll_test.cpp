@@ -164,6 +164,24 @@ TEST(Trk64Dll, LogonDomainOutsideADomainIsTheComputer) {
   EXPECT_EQ(std::string(err_msg).rfind("NetWkstaUserGetInfo() failed! ", 0), 0u) << err_msg;
 }
 
+TEST(Trk64Dll, WellKnownSidsOfTheLogonDomain) {
+  SidPtr domain(get_my_domain_sid());
+  ASSERT_NE(domain, nullptr) << err_msg;
+  SidPtr admins(get_known_sid(26));
+  ASSERT_NE(admins, nullptr) << err_msg;
+  EXPECT_EQ(sid_text(admins.get()), "S-1-5-32-544");
+  // The domain's administrators: the domain's SID and 512. Windows outside
+  // a domain refuses it; Wine makes it for its machine SID.
+  err_msg[0] = '\0';
+  SidPtr domain_admins(get_known_sid(41));
+  if (domain_admins)
+    EXPECT_EQ(sid_text(domain_admins.get()), sid_text(domain.get()) + "-512");
+  else
+    EXPECT_EQ(std::string(err_msg).rfind("CreateWellKnownSid( 41) failed.", 0), 0u) << err_msg;
+  EXPECT_EQ(get_known_sid(-7), nullptr);
+  EXPECT_EQ(std::string(err_msg).rfind("CreateWellKnownSid( -7) failed.", 0), 0u) << err_msg;
+}
+
 // No libmx.dll in the process: console behaviour, MATLAB arrays refused.
 // Once a host's libmx.dll and libmex.dll are loaded, the library uses them.
 TEST(Trk64Dll, MatlabCallsOnlyWhereAHostIsLoaded) {
