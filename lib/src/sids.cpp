@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +16,6 @@
 namespace {
 
 using limn::SecurityId;
-using limn::SidAccount;
 using limn::SidUse;
 
 // Every SID starts with room for eight sub-authorities, so any account's
