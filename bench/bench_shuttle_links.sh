@@ -18,7 +18,8 @@
 #   SHUTTLE_LINK_SFTP    links for the sftp runs, default "100m" ("" for none)
 #   SHUTTLE_LINK_ROUNDS  runs of each, default 3
 #   SHUTTLE_LINK_SECONDS the seconds one run should last at the line rate,
-#                        default 6
+#                        default 6 (longer where the files would be under
+#                        768 KiB)
 #   SHUTTLE_LINK_UNPIN   1: the agent may run on every processor (to see what
 #                        the pinning costs)
 set -euo pipefail
@@ -204,10 +205,14 @@ EOF
 }
 
 # Bytes of each of <count> files so that one run lasts about `seconds` at
-# the line rate, in whole 64 KiB.
+# the line rate, in whole 64 KiB, and at least 768 KiB: many small files on
+# the lossy link make a run last as long as its unluckiest transfer, whose
+# few packets in flight leave a loss to a retransmission timeout (1 s and
+# more); 32 files of 192 KiB there gave runs of 10 to 18 s for 6 s of data,
+# either tool faster by turns.
 file_bytes() {
-  awk -v r="$(link_rate "$1")" -v s="$seconds" -v n="$2" \
-    'BEGIN { b = r / 8 * s / n; b = int(b / 65536) * 65536; if (b < 65536) b = 65536; printf "%d", b }'
+  awk -v r="$(link_rate "$1")" -v s="$seconds" -v n="$2" -v least=$((768 * 1024)) \
+    'BEGIN { b = r / 8 * s / n; b = int(b / 65536) * 65536; if (b < least) b = least; printf "%d", b }'
 }
 
 # The median of the numbers given.
