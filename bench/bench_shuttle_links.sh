@@ -7,14 +7,19 @@
 # sftp downloads and uploads through shuttle against curl's sftp. Prints
 # the medians: throughput ratio (target at least 0.95, sftp 0.9) and CPU
 # time (user + system) per GiB of the agent against curl's (target at most
-# 1.5 times). Needs root; the namespaces are made and removed here.
+# 1.5 times); then per run the seconds of each tool, with several at once a
+# single transfer's median and slowest seconds, and the server's TCP
+# retransmitted segments and retransmission timeouts (segments:timeouts),
+# which set the time on the lossy link. Needs root; the namespaces are made
+# and removed here.
 #   SHUTTLE_LINK_CASES   links for the http runs, of "1g 100m 10m" (default:
 #                        all; "" for none)
 #   SHUTTLE_LINK_COUNTS  transfers at once, default "1 8 32"
 #   SHUTTLE_LINK_SFTP    links for the sftp runs, default "100m" ("" for none)
 #   SHUTTLE_LINK_ROUNDS  runs of each, default 3
 #   SHUTTLE_LINK_SECONDS the seconds one run should last at the line rate,
-#                        default 6
+#                        default 6 (longer where the files would be under
+#                        768 KiB)
 #   SHUTTLE_LINK_UNPIN   1: the agent may run on every processor (to see what
 #                        the pinning costs)
 set -euo pipefail
@@ -200,10 +205,14 @@ EOF
 }
 
 # Bytes of each of <count> files so that one run lasts about `seconds` at
-# the line rate, in whole 64 KiB.
+# the line rate, in whole 64 KiB, and at least 768 KiB: many small files on
+# the lossy link make a run last as long as its unluckiest transfer, whose
+# few packets in flight leave a loss to a retransmission timeout (1 s and
+# more); 32 files of 192 KiB there gave runs of 10 to 18 s for 6 s of data,
+# either tool faster by turns.
 file_bytes() {
-  awk -v r="$(link_rate "$1")" -v s="$seconds" -v n="$2" \
-    'BEGIN { b = r / 8 * s / n; b = int(b / 65536) * 65536; if (b < 65536) b = 65536; printf "%d", b }'
+  awk -v r="$(link_rate "$1")" -v s="$seconds" -v n="$2" -v least=$((768 * 1024)) \
+    'BEGIN { b = r / 8 * s / n; b = int(b / 65536) * 65536; if (b < least) b = least; printf "%d", b }'
 }
 
 # The median of the numbers given.
@@ -228,7 +237,7 @@ curl_run() {
   local script= i ssh="HOME=$work/home curl -s -u $user: --key $work/key --pubkey $work/key.pub"
   for i in $(seq 1 "$1"); do
     case $3 in
-      get) script+="curl -s -o $work/curl/f$i.bin http://$server_ip/f$i.bin & " ;;
+      get) script+="curl -s -w '%{time_total}\\n' -o $work/curl/f$i.bin http://$server_ip/f$i.bin >> $work/ends & " ;;
       sftp-get) script+="$ssh -o $work/curl/f$i.bin sftp://$server_ip$work/www/f$i.bin & " ;;
       sftp-put) script+="$ssh -T $work/www/f$i.bin sftp://$server_ip$work/up/f$i.bin & " ;;
     esac
@@ -284,12 +293,14 @@ shuttle_run() {
       end
     end
     running = true(1, $1);
+    ends = zeros(1, $1);
     while any(running)
       pause(0.002);
       for i = find(running)
         [status, progress, msg] = shuttle('progress', names{i});
         if status ~= 0 && status ~= 4
           running(i) = false;
+          ends(i) = toc(t);
           if status ~= 3
             fprintf(stderr, 'shuttle: %s status %d: %s\n', names{i}, status, msg);
             exit(1);
@@ -303,6 +314,9 @@ shuttle_run() {
     fields = strsplit(stat(find(stat == ')', 1, 'last') + 2:end), ' ');
     cpu = (str2double(fields{12}) + str2double(fields{13})) / $(getconf CLK_TCK);
     s = shuttle('finished', '');
+    fid = fopen('$work/ends', 'a');
+    fprintf(fid, '%.6f\n', ends);
+    fclose(fid);
     printf('%.6f %.3f\n', seconds, cpu);
   " 2> >(grep -v 'ignoring const execution_exception' >&2)
   check_files "$1" "$2" "$3" shuttle
@@ -311,14 +325,22 @@ shuttle_run() {
 # compare <label> <count> <bytes> <what> [throughput target]: both tools
 # alternately, `rounds` times each; prints the medians and the ratios.
 compare() {
-  local i out ct=() cc=() st=() sc=() target=${5:-0.95}
+  local i out ct=() cc=() st=() sc=() cr=() sr=() ce=() se=() before target=${5:-0.95}
   for i in $(seq "$rounds"); do
+    : > "$work/ends"
+    before=$(tcp_losses)
     out=$(curl_run "$2" "$3" "$4")
     ct+=("${out% *}")
     cc+=("${out#* }")
+    cr+=("$(losses_since "$before")")
+    ce+=("$(spread < "$work/ends")")
+    : > "$work/ends"
+    before=$(tcp_losses)
     out=$(shuttle_run "$2" "$3" "$4" | tail -n 1)
     st+=("${out% *}")
     sc+=("${out#* }")
+    sr+=("$(losses_since "$before")")
+    se+=("$(spread < "$work/ends")")
   done
   awk -v h="$1" -v n="$(($2 * $3))" -v r="$rounds" -v tt="$target" -v rate="$rate" \
     -v c="$(median "${ct[@]}")" -v s="$(median "${st[@]}")" \
@@ -334,6 +356,36 @@ compare() {
     printf "  ratio shuttle / curl: throughput %.2f (target at least %s)%s, CPU %.2f (target at most 1.5)%s\n",
       ratio, tt, slow, cpu, costly
   }'
+  echo "  per run, curl / shuttle: seconds $(printf '%.2f ' "${ct[@]}")/ $(printf '%.2f ' "${st[@]}")"
+  if [ "$2" -gt 1 ]; then
+    echo "  per run, one transfer's median and slowest seconds: ${ce[*]} / ${se[*]}"
+  fi
+  echo "  per run, server's retransmitted segments and retransmission timeouts: ${cr[*]} / ${sr[*]}"
+}
+
+# The server's TCP retransmitted segments and retransmission timeouts so
+# far: on the lossy link a transfer's time is set by these, not by its
+# client.
+tcp_losses() {
+  ip netns exec "$ns_server" awk '
+    $1 == "Tcp:" && !t { for (i = 2; i <= NF; i++) col[$i] = i; t = 1; next }
+    $1 == "Tcp:" { r = $col["RetransSegs"] }
+    $1 == "TcpExt:" && !x { for (i = 2; i <= NF; i++) ext[$i] = i; x = 1; next }
+    $1 == "TcpExt:" { o = $ext["TCPTimeouts"] }
+    END { print r + 0, o + 0 }' /proc/net/snmp /proc/net/netstat
+}
+
+# losses_since <"segments timeouts">: what came since, as "segments:timeouts".
+losses_since() {
+  local now
+  now=$(tcp_losses)
+  awk -v a="$1" -v b="$now" 'BEGIN { split(a, x, " "); split(b, y, " "); printf "%d:%d", y[1] - x[1], y[2] - x[2] }'
+}
+
+# The median and the largest of the numbers on standard input, as "m/max".
+spread() {
+  sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) { print "-"; exit }
+    m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.1f/%.1f", m, v[NR] }'
 }
 
 # Connect time against the round trip, over a few tries.

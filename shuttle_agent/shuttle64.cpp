@@ -21,6 +21,7 @@
 #include "limn/ending_signals.h"
 #include "limn/line_io.h"
 #include "limn/parent_link.h"
+#include "limn/prefault.h"
 #include "limn/shared_block.h"
 #include "limn/thread_id.h"
 #include "transfer_link.h"
@@ -35,6 +36,12 @@ using namespace limn::agent;
 
 // fgets into 1020 bytes: a request line holds at most 1019 characters.
 constexpr std::size_t kLineChars = MAX_STRLEN - 1;
+
+// Freed memory each heap keeps for reuse. An sftp upload with its 256 KiB
+// buffer frees a few hundred KiB of packets per step on its thread's heap;
+// handed back each time, they came back as 34,000 fresh pages per 256 MiB
+// and doubled the upload's processor time.
+constexpr std::size_t kKeptFreeMemory = std::size_t{8} << 20;
 
 // How long the agent's end gives its transfers to notice their stop flag
 // (the progress callback comes at least once a second) and clean up.
@@ -192,6 +199,7 @@ int run_agent(int input, int output) {
 
 int main(int argc, char** argv) {
   limn::reload();
+  limn::keep_freed_memory(kKeptFreeMemory);
   init_log(log_path, "limnotrace.log", MAX_STRLEN);
   NaN = std::bit_cast<float>(std::uint32_t{0x7FC00000});
   str_cpy(err_msg, " ", MAX_STRLEN);

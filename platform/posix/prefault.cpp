@@ -1,9 +1,11 @@
 #include "limn/prefault.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 
 namespace limn {
@@ -24,6 +26,16 @@ int prefault(void* data, std::size_t size, PageUse use) noexcept {
   (void)data;
   (void)size;
   (void)use;
+  return ENOSYS;
+#endif
+}
+
+int keep_freed_memory(std::size_t bytes) noexcept {
+#if defined(__GLIBC__) && defined(M_TRIM_THRESHOLD)
+  const int limit = bytes > static_cast<std::size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes);
+  return ::mallopt(M_TRIM_THRESHOLD, limit) == 1 ? 0 : EINVAL;
+#else
+  (void)bytes;
   return ENOSYS;
 #endif
 }

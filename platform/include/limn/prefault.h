@@ -20,6 +20,13 @@ enum class PageUse { kRead, kWrite };
 // after which the buffer works as before. A read-only mapping takes kRead.
 int prefault(void* data, std::size_t size, PageUse use) noexcept;
 
+// Lets the C library keep up to `bytes` of freed memory at the top of each
+// of its heaps for the next allocations instead of handing it back to the
+// system at once. A thread that allocates and frees a few hundred KiB per
+// step otherwise takes fresh pages, one fault each, every step. 0, or the
+// errno value of a refusal (ENOSYS where the library has no such setting).
+int keep_freed_memory(std::size_t bytes) noexcept;
+
 }  // namespace limn
 
 #endif
