@@ -65,5 +65,12 @@ add_subdirectory(lib EXCLUDE_FROM_ALL)
 add_subdirectory(small EXCLUDE_FROM_ALL)
 add_subdirectory(idc EXCLUDE_FROM_ALL)
 
+# WSL import: the link's records and grammar, the reader and its agent
+# wslagent32.exe, and the module wslimport, which starts the agent beside it.
+add_subdirectory(links EXCLUDE_FROM_ALL)
+add_subdirectory(wsl_agent EXCLUDE_FROM_ALL)
+add_subdirectory(wsl EXCLUDE_FROM_ALL)
+add_dependencies(limn_windows wslagent32)
+
 enable_testing()
 add_subdirectory(tests/platform/win32)
