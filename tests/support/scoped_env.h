@@ -28,6 +28,11 @@ class ScopedEnv {
   // Another value within the same scope; the one from before the scope
   // still comes back at its end.
   void set(const std::optional<std::string>& value) {
+#ifdef _WIN32
+    // An empty value removes the variable.
+    ::_putenv_s(name_.c_str(), value ? value->c_str() : "");
+    if (name_ == "TZ") ::_tzset();
+#else
     if (value) {
       ::setenv(name_.c_str(), value->c_str(), 1);
     } else {
@@ -35,6 +40,7 @@ class ScopedEnv {
     }
     // The time functions take a new TZ at the next tzset().
     if (name_ == "TZ") ::tzset();
+#endif
   }
 
  private:
