@@ -71,7 +71,7 @@ TEST(Win32ChildLink, AChildThatLeftEndsTheLinesAndShowsItsExitCode) {
   }
   EXPECT_EQ(status.state, AgentState::kExited);
   EXPECT_EQ(status.exit_code(), 42);
-  EXPECT_NE(link.send_line("anyone there"), 0);
+  EXPECT_EQ(link.send_line("anyone there"), EPIPE);
   EXPECT_EQ(link.close().state, AgentState::kExited);
 }
 
