@@ -78,10 +78,11 @@ add_subdirectory(tests/platform/win32)
 # The WSL reader's unit tests, cross-built and run under wine64 by ctest
 # in this build. One ctest per test program ("wsl.unit_tests"): each Wine
 # process costs a good part of a second to start, and one per case (362)
-# took 100 s against 2 s for the whole program. The program runs in the
-# build's Wine prefix, in Central European time (the zone the text tests
-# are written for: Windows takes its zone from the system, not from the
-# process's TZ).
+# took 100 s against 2 s for the whole program. The programs run in a Wine
+# prefix of their own (the text tests change the user's formats and display
+# settings for a while, which the comparisons in the shared prefix must not
+# see), in Central European time (the zone the text tests are written for:
+# Windows takes its zone from the system, not from the process's TZ).
 if(TARGET GTest::gtest AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT COMMAND add_unit_tests)
   add_library(limn_test_support INTERFACE)
   target_include_directories(limn_test_support INTERFACE ${CMAKE_SOURCE_DIR}/tests/support)
@@ -93,7 +94,7 @@ if(TARGET GTest::gtest AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT COMMAND add_uni
     add_dependencies(limn_windows ${name})
     add_test(NAME ${U_PREFIX}unit_tests COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     set_tests_properties(${U_PREFIX}unit_tests PROPERTIES
-      ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix;WINEDEBUG=-all;TZ=Europe/Amsterdam" TIMEOUT 300)
+      ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-unit;WINEDEBUG=-all;TZ=Europe/Amsterdam" TIMEOUT 300)
   endfunction()
 endif()
 if(COMMAND add_unit_tests)

@@ -1,10 +1,10 @@
 // Reading one key of the current user's registry: RegOpenKeyEx(
 // HKEY_CURRENT_USER, ..., KEY_READ) and RegQueryValueEx on Windows.
 //
-// Elsewhere there is no registry: the values live in a registry export file, in
-// the syntax Windows' registry editor writes ("Windows Registry Editor
-// Version 5.00" or "REGEDIT4", key lines in brackets, `"Name"=dword:...`,
-// `"Name"="text"`, `"Name"=hex(N):..`). The file is read anew on every open,
+// Elsewhere there is no registry: the values live in a registry export
+// file, in the syntax Windows' registry editor writes ("Windows Registry
+// Editor Version 5.00" or "REGEDIT4", key lines in brackets,
+// `"Name"=dword:...`, `"Name"="text"`, `"Name"=hex(N):..`). The file is read anew on every open,
 // so an edit shows at the next open, as a registry change would. Only the
 // key asked for is collected; every other key is skipped.
 #ifndef LIMN_PLATFORM_REGISTRY_H
