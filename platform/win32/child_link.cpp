@@ -310,10 +310,11 @@ LinkResult ChildLink::start(const AgentCommand& command) {
     startup.lpAttributeList = inherit.get();
     PROCESS_INFORMATION started{};
     // No console of its own and none of the host's: the pipes are its only
-    // standard handles.
+    // standard handles. The system's error mode, not the host's: a host
+    // that hides error boxes does not pass that on.
     if (!CreateProcessA(command.program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        DETACHED_PROCESS | EXTENDED_STARTUPINFO_PRESENT, environment.data(), nullptr,
-                        &startup.StartupInfo, &started)) {
+                        CREATE_DEFAULT_ERROR_MODE | DETACHED_PROCESS | EXTENDED_STARTUPINFO_PRESENT,
+                        environment.data(), nullptr, &startup.StartupInfo, &started)) {
       return {LinkStep::kSpawn, detail::set_errno_from_last_error()};
     }
     CloseHandle(started.hThread);
