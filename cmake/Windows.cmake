@@ -65,6 +65,13 @@ add_subdirectory(lib EXCLUDE_FROM_ALL)
 add_subdirectory(small EXCLUDE_FROM_ALL)
 add_subdirectory(idc EXCLUDE_FROM_ALL)
 
+# WSL import: the link's records and grammar, the reader and its agent
+# wslagent32.exe, and the module wslimport, which starts the agent beside it.
+add_subdirectory(links EXCLUDE_FROM_ALL)
+add_subdirectory(wsl_agent EXCLUDE_FROM_ALL)
+add_subdirectory(wsl EXCLUDE_FROM_ALL)
+add_dependencies(limn_windows wslagent32)
+
 enable_testing()
 add_subdirectory(tests/platform/win32)
 
@@ -72,3 +79,28 @@ add_subdirectory(tests/platform/win32)
 # and the library's and the IDC decoder's unit tests.
 add_dependencies(limn_windows trk64)
 add_subdirectory(tests/win32)
+# The WSL reader's unit tests, cross-built and run under wine64 by ctest
+# in this build. One ctest per test program ("wsl.unit_tests"): each Wine
+# process costs a good part of a second to start, and one per case (362)
+# took 100 s against 2 s for the whole program. The programs run in a Wine
+# prefix of their own (the text tests change the user's formats and display
+# settings for a while, which the comparisons in the shared prefix must not
+# see), in Central European time (the zone the text tests are written for:
+# Windows takes its zone from the system, not from the process's TZ).
+if(TARGET GTest::gtest AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT COMMAND add_unit_tests)
+  add_library(limn_test_support INTERFACE)
+  target_include_directories(limn_test_support INTERFACE ${CMAKE_SOURCE_DIR}/tests/support)
+  function(add_unit_tests name)
+    cmake_parse_arguments(U "" "PREFIX" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${U_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${U_LIBS} GTest::gtest GTest::gtest_main)
+    add_dependencies(limn_windows ${name})
+    add_test(NAME ${U_PREFIX}unit_tests COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set_tests_properties(${U_PREFIX}unit_tests PROPERTIES
+      ENVIRONMENT "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-unit;WINEDEBUG=-all;TZ=Europe/Amsterdam" TIMEOUT 300)
+  endfunction()
+endif()
+if(COMMAND add_unit_tests)
+  add_subdirectory(tests/wsl_agent/logfile)
+endif()

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "limn/agent_session.h"
+#include "limn/folders.h"
 #include "limn/prefault.h"
 #include "limn/shared_block.h"
 #include "mex_front_end.h"
@@ -109,8 +110,9 @@ int link_failure(const limn::LinkResult& result) {
 int start_agent() {
   const limn::LinkResult pipes = agent_link.open_pipes();
   if (!pipes.ok()) return link_failure(pipes);
-  const auto agent = limn::AgentSession::beside_module(
-      "wslimport.mex", reinterpret_cast<const void*>(&request_import), contract::kAgentName);
+  const auto agent = limn::AgentSession::beside_module(limn::module_file_name("wslimport"),
+                                                       reinterpret_cast<const void*>(&request_import),
+                                                       limn::program_file_name(contract::kAgentName));
   if (!agent) return -1;
   str_cpy(err_msg, "", MAX_STRLEN);
   const limn::LinkResult started =

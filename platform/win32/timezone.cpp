@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <ctime>
+
 namespace limn {
 namespace {
 
@@ -41,6 +43,9 @@ int day_of_year(const SYSTEMTIME &st) {
 }
 
 }  // namespace
+
+// The zone itself is read anew by every call; only the runtime keeps a copy.
+void reload() { _tzset(); }
 
 long standard_bias() {
   const Zone zone = current_zone();

@@ -10,6 +10,9 @@
 #include <system_error>
 
 #include <stdlib.h>
+#ifdef _WIN32
+#include <direct.h>
+#endif
 
 namespace limn::test {
 
@@ -28,8 +31,7 @@ class TempFolder {
     if (path_.empty()) throw std::runtime_error("cannot create a folder in " + in.string());
 #else
     std::string pattern = (in / (prefix + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      throw std::runtime_error("cannot create a folder like " + pattern);
+    if (!make_unique_folder(pattern)) throw std::runtime_error("cannot create a folder like " + pattern);
     path_ = pattern;
 #endif
   }
@@ -55,6 +57,17 @@ class TempFolder {
   std::string File(const std::string& name) const { return (path_ / name).string(); }
 
  private:
+  // Replaces the pattern's XXXXXX and makes the folder, which must be new.
+  static bool make_unique_folder(std::string& pattern) {
+#ifdef _WIN32
+    // The runtime has no mkdtemp; a folder in the user's own temporary
+    // folder needs no closing to others.
+    return _mktemp_s(pattern.data(), pattern.size() + 1) == 0 && ::_mkdir(pattern.c_str()) == 0;
+#else
+    return ::mkdtemp(pattern.data()) != nullptr;
+#endif
+  }
+
   std::filesystem::path path_;
 };
 

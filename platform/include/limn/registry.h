@@ -1,10 +1,10 @@
-// Reading one key of the current user's registry: the stand-in for
-// RegOpenKeyEx(HKEY_CURRENT_USER, ..., KEY_READ) and RegQueryValueEx.
+// Reading one key of the current user's registry: RegOpenKeyEx(
+// HKEY_CURRENT_USER, ..., KEY_READ) and RegQueryValueEx on Windows.
 //
-// There is no registry here. The values live in a registry export file, in
-// the syntax Windows' registry editor writes ("Windows Registry Editor
-// Version 5.00" or "REGEDIT4", key lines in brackets, `"Name"=dword:...`,
-// `"Name"="text"`, `"Name"=hex(N):..`). The file is read anew on every open,
+// Elsewhere there is no registry: the values live in a registry export
+// file, in the syntax Windows' registry editor writes ("Windows Registry
+// Editor Version 5.00" or "REGEDIT4", key lines in brackets,
+// `"Name"=dword:...`, `"Name"="text"`, `"Name"=hex(N):..`). The file is read anew on every open,
 // so an edit shows at the next open, as a registry change would. Only the
 // key asked for is collected; every other key is skipped.
 #ifndef LIMN_PLATFORM_REGISTRY_H
@@ -80,16 +80,18 @@ class RegistryKey {
 std::optional<RegistryKey> parse_registry_export(std::span<const std::uint8_t> bytes,
                                                  std::string_view key_path);
 
-// The export file that stands for the current user's registry:
+// The export file that stands for the current user's registry (not on
+// Windows, which has the registry itself):
 // $LIMN_REGISTRY_FILE when set and not empty, else
 // <user configuration folder>/InSitu/WinSitu.reg. Nothing when neither is
 // known.
 std::optional<std::string> registry_export_path();
 
-// HKEY_CURRENT_USER\<subkey>, read from the export file. Nothing when there
-// is no file, it cannot be read, it is larger than registry_file_limit, or
-// it lacks the key: callers then use their defaults, as they would for a
-// missing key.
+// HKEY_CURRENT_USER\<subkey>. On Windows from the registry: nothing when
+// the key is missing or cannot be opened for reading. Elsewhere from the
+// export file: nothing when there is no file, it cannot be read, it is
+// larger than registry_file_limit, or it lacks the key. Callers then use
+// their defaults, as they would for a missing key.
 std::optional<RegistryKey> open_current_user_key(std::string_view subkey);
 
 }  // namespace limn

@@ -140,6 +140,9 @@ TEST(RegistryExport, Regedit4TextDataIsEightBit) {
   EXPECT_EQ(key->text("CustomDateFormat"), "dd.MM");
 }
 
+// The export file stands in for the registry where there is none; on
+// Windows the registry itself is read (tests/platform/win32).
+#ifndef _WIN32
 class RegistryFile : public ::testing::Test {
  protected:
   TempFolder dir_;
@@ -178,6 +181,7 @@ TEST_F(RegistryFile, UnreadableOrOversizedFilesCountAsNoKey) {
   ScopedEnv folder("LIMN_REGISTRY_FILE", dir_.File("folder.reg"));
   EXPECT_FALSE(limn::open_current_user_key("Software\\InSitu\\WinSitu\\SystemSettings").has_value());
 }
+#endif
 
 // ---- display settings -------------------------------------------------------
 
@@ -308,6 +312,9 @@ class UsEasternTime : public TextEnvironment {
 };
 
 TEST_F(UsEasternTime, DaylightAndStandardOffsets) {
+#ifdef _WIN32
+  GTEST_SKIP() << "A Windows process takes the system's zone; changing it needs an administrator.";
+#endif
   // 2013-07-04 02:00 UTC is the evening before in New York.
   constexpr SystemTime kNight{2013, 7, 4, 4, 2, 0, 0, 0};
   EXPECT_EQ(Utf8(DateTimeText(kSummer)), "07/04/13 08:34:56");

@@ -9,8 +9,14 @@
 #include <vector>
 
 #include "string_table.h"
-#include "program.h"
 #include "text_test_support.h"
+
+// The process tests start a copy of this program through the test runner
+// for POSIX programs; where it is missing (Windows) they are not built.
+#if __has_include(<poll.h>)
+#include "program.h"
+#define LIMN_TEST_RUNS_PROGRAMS 1
+#endif
 
 namespace limn::decode {
 namespace {
@@ -207,6 +213,7 @@ TEST(StringTableProcess, TextOfUserNoteLabel) {
   EXPECT_EQ(Utf8(SystemString(kStrDeviceReset)), "Device Reset");
 }
 
+#ifdef LIMN_TEST_RUNS_PROGRAMS
 struct ChildResult {
   int exit_code = -1;
   std::string output;
@@ -243,6 +250,7 @@ TEST(StringTableProcess, UnreadableOverrideFileWarnsAndKeepsBuiltInTexts) {
   EXPECT_NE(child.output.find("[  PASSED  ] 1 test."), std::string::npos) << child.output;
   EXPECT_EQ(child.errors, "System String Table: Failed to override system string table from file.\n");
 }
+#endif
 
 }  // namespace
 }  // namespace limn::decode

@@ -1,0 +1,420 @@
+// The module's side of an agent link: CreatePipe, CreateProcessA with
+// STARTF_USESTDHANDLES and DETACHED_PROCESS, GetExitCodeProcess.
+#include "limn/child_link.h"
+
+#include "win_errors.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "limn/folders.h"
+
+namespace limn {
+
+namespace {
+
+// ---- process handles by id ------------------------------------------------------
+//
+// The link's record holds the agent's id only; its process handle is kept
+// here until the agent is reaped, which also keeps the id from going to
+// another process meanwhile. Fixed storage without a destructor: the last
+// link may close while the module's statics are being destroyed.
+
+constexpr int kSlots = 128;
+struct Agent {
+  ProcessId pid = 0;
+  HANDLE process = nullptr;
+  bool closed = false;  // its link has closed; reaped by reap_closed_agents
+};
+Agent agents[kSlots];
+std::mutex agents_lock;
+// How many slots hold a closed agent: with none, a poll asks no lock.
+std::atomic<int> closed_count{0};
+
+// With every slot taken, the agent's handle is closed: its state is then
+// unknown (kLost) and it is left to end by itself.
+void remember(ProcessId pid, HANDLE process) {
+  const std::lock_guard<std::mutex> hold(agents_lock);
+  for (Agent& slot : agents) {
+    if (slot.pid == 0) {
+      slot = {pid, process, false};
+      return;
+    }
+  }
+  CloseHandle(process);
+}
+
+HANDLE handle_of(ProcessId pid) {
+  const std::lock_guard<std::mutex> hold(agents_lock);
+  for (const Agent& slot : agents) {
+    if (slot.pid == pid) return slot.process;
+  }
+  return nullptr;
+}
+
+void forget(ProcessId pid) {
+  const std::lock_guard<std::mutex> hold(agents_lock);
+  for (Agent& slot : agents) {
+    if (slot.pid != pid) continue;
+    CloseHandle(slot.process);
+    if (slot.closed) closed_count.fetch_sub(1);
+    slot = {};
+    return;
+  }
+}
+
+void mark_closed(ProcessId pid) {
+  const std::lock_guard<std::mutex> hold(agents_lock);
+  for (Agent& slot : agents) {
+    if (slot.pid == pid && !slot.closed) {
+      slot.closed = true;
+      closed_count.fetch_add(1);
+      return;
+    }
+  }
+}
+
+// The agent's state after waiting up to `wait` for it to end.
+AgentStatus state_of(HANDLE process, DWORD wait) {
+  if (process == nullptr) return {AgentState::kLost, 0};
+  const DWORD waited = WaitForSingleObject(process, wait);
+  if (waited == WAIT_TIMEOUT) return {AgentState::kRunning, 0};
+  DWORD code = 0;
+  if (waited != WAIT_OBJECT_0 || !GetExitCodeProcess(process, &code)) return {AgentState::kLost, 0};
+  return {AgentState::kExited, static_cast<int>(code)};
+}
+
+// ---- the start ------------------------------------------------------------------
+
+// One argument as the runtime's command-line parser reads it back.
+void append_argument(std::string& line, const std::string& argument) {
+  if (!line.empty()) line += ' ';
+  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
+    line += argument;
+    return;
+  }
+  line += '"';
+  std::size_t backslashes = 0;
+  for (const char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes double only before a quote.
+    line.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(2 * backslashes, '\\');
+  line += '"';
+}
+
+bool same_name(const char* entry, const std::string& name) {
+  return _strnicmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=';
+}
+
+// This process's environment with `name` set to its id, as a block for
+// CreateProcessA; the process's own environment is left as it is.
+std::string child_environment(const std::string& name) {
+  std::string block;
+  char* strings = GetEnvironmentStrings();
+  if (strings != nullptr) {
+    for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
+      if (name.empty() || !same_name(entry, name)) {
+        block += entry;
+        block += '\0';
+      }
+    }
+    FreeEnvironmentStrings(strings);
+  }
+  if (!name.empty()) {
+    block += name + "=" + std::to_string(GetCurrentProcessId());
+    block += '\0';
+  }
+  block += '\0';
+  return block;
+}
+
+HANDLE os_handle(const FileHandle& end) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(static_cast<int>(end.get())));
+}
+
+// The attribute list that names the only handles the agent inherits.
+class InheritList {
+ public:
+  explicit InheritList(std::span<HANDLE> handles) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+    if (!InitializeProcThreadAttributeList(list, 1, 0, &size)) {
+      error_ = detail::set_errno_from_last_error();
+      return;
+    }
+    list_ = list;
+    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+                                   handles.size_bytes(), nullptr, nullptr)) {
+      error_ = detail::set_errno_from_last_error();
+    }
+  }
+  ~InheritList() {
+    if (list_ != nullptr) DeleteProcThreadAttributeList(list_);
+  }
+  InheritList(const InheritList&) = delete;
+  InheritList& operator=(const InheritList&) = delete;
+  int error() const { return error_; }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+ private:
+  std::vector<unsigned char> storage_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+  int error_ = 0;
+};
+
+// A pipe end as a runtime file number, so FileHandle and the streams own it.
+int file_number(HANDLE end, int flags, FileHandle& out) {
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(end), flags | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(end);
+    return EMFILE;
+  }
+  out = FileHandle(fd);
+  return 0;
+}
+
+}  // namespace
+
+int AgentStatus::exit_code() const {
+  switch (state) {
+    case AgentState::kExited: return code;
+    case AgentState::kKilled: return 128 + code;
+    default: return -1;
+  }
+}
+
+std::string sibling_path(const std::string& module_path, const std::string& agent_name) {
+  const std::size_t cut = module_path.find_last_of("\\/");
+  if (cut == std::string::npos) return agent_name;
+  return module_path.substr(0, cut + 1) + agent_name;
+}
+
+std::optional<std::string> agent_beside_module(const std::string& module_file, const void* own_code,
+                                               const std::string& agent_name) {
+  const std::optional<std::string> module = loaded_module(module_file, own_code);
+  if (!module) return std::nullopt;
+  return sibling_path(*module, agent_name);
+}
+
+std::size_t reap_closed_agents() {
+  if (closed_count.load() == 0) return 0;
+  const std::lock_guard<std::mutex> hold(agents_lock);
+  std::size_t running = 0;
+  for (Agent& slot : agents) {
+    if (!slot.closed) continue;
+    if (state_of(slot.process, 0).state == AgentState::kRunning) {
+      ++running;
+    } else {
+      CloseHandle(slot.process);
+      slot = {};
+      closed_count.fetch_sub(1);
+    }
+  }
+  return running;
+}
+
+ChildLink::~ChildLink() { close(kUnloadGrace); }
+
+LinkResult ChildLink::open_pipes() {
+  reap_closed_agents();
+  if (to_agent_ || from_agent_ || agent_in_ || agent_out_ || pid_ > 0) return {LinkStep::kPipe, EALREADY};
+  // Without security attributes neither end is inheritable; only the
+  // agent's two ends become so, for its start alone.
+  HANDLE request_read = nullptr, request_write = nullptr;
+  if (!CreatePipe(&request_read, &request_write, nullptr, 0)) {
+    return {LinkStep::kPipe, detail::set_errno_from_last_error()};
+  }
+  FileHandle agent_in, module_out;
+  if (int error = file_number(request_read, _O_RDONLY, agent_in); error != 0) {
+    CloseHandle(request_write);
+    return {LinkStep::kStream, error};
+  }
+  if (int error = file_number(request_write, _O_WRONLY, module_out); error != 0)
+    return {LinkStep::kStream, error};
+  HANDLE reply_read = nullptr, reply_write = nullptr;
+  if (!CreatePipe(&reply_read, &reply_write, nullptr, 0)) {
+    return {LinkStep::kPipe, detail::set_errno_from_last_error()};
+  }
+  FileHandle module_in, agent_out;
+  if (int error = file_number(reply_write, _O_WRONLY, agent_out); error != 0) {
+    CloseHandle(reply_read);
+    return {LinkStep::kStream, error};
+  }
+  if (int error = file_number(reply_read, _O_RDONLY, module_in); error != 0)
+    return {LinkStep::kStream, error};
+
+  Stream to(open_descriptor(module_out.get(), "wb"));
+  if (!to) return {LinkStep::kStream, errno};
+  module_out.release();
+  Stream from(open_descriptor(module_in.get(), "rb"));
+  if (!from) return {LinkStep::kStream, errno};
+  module_in.release();
+
+  to_agent_ = std::move(to);
+  from_agent_ = std::move(from);
+  agent_in_ = std::move(agent_in);
+  agent_out_ = std::move(agent_out);
+  status_ = {};
+  return {};
+}
+
+LinkResult ChildLink::start(const AgentCommand& command) {
+  LinkResult result = [&]() -> LinkResult {
+    if (pid_ > 0) return {LinkStep::kSpawn, EALREADY};
+    if (!agent_in_ || !agent_out_) return {LinkStep::kSpawn, EBADF};
+    const DWORD attributes = GetFileAttributesA(command.program.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+      return {LinkStep::kAgentMissing, detail::set_errno_from_last_error()};
+    if (command.parent_variable.find('=') != std::string::npos) return {LinkStep::kEnvironment, EINVAL};
+
+    std::string line;
+    append_argument(line, command.program);
+    for (const std::string& argument : command.arguments) append_argument(line, argument);
+    std::string environment = child_environment(command.parent_variable);
+
+    HANDLE ends[2] = {os_handle(agent_in_), os_handle(agent_out_)};
+    for (HANDLE end : ends) {
+      if (!SetHandleInformation(end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+        return {LinkStep::kSpawn, detail::set_errno_from_last_error()};
+      }
+    }
+    InheritList inherit(ends);
+    if (inherit.error() != 0) return {LinkStep::kSpawn, inherit.error()};
+
+    STARTUPINFOEXA startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = ends[0];
+    startup.StartupInfo.hStdOutput = ends[1];
+    startup.StartupInfo.hStdError = ends[1];
+    startup.lpAttributeList = inherit.get();
+    PROCESS_INFORMATION started{};
+    // No console of its own and none of the host's: the pipes are its only
+    // standard handles. The system's error mode, not the host's: a host
+    // that hides error boxes does not pass that on.
+    if (!CreateProcessA(command.program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                        CREATE_DEFAULT_ERROR_MODE | DETACHED_PROCESS | EXTENDED_STARTUPINFO_PRESENT,
+                        environment.data(), nullptr, &startup.StartupInfo, &started)) {
+      return {LinkStep::kSpawn, detail::set_errno_from_last_error()};
+    }
+    CloseHandle(started.hThread);
+    pid_ = started.dwProcessId;
+    remember(pid_, started.hProcess);
+    status_ = {AgentState::kRunning, 0};
+    return {};
+  }();
+  // The agent holds its own copies now; ours would keep each side from
+  // ever seeing end of file.
+  const bool in_closed = agent_in_.reset() == 0;
+  const int in_error = errno;
+  const bool out_closed = agent_out_.reset() == 0;
+  if (result.ok() && !in_closed) return {LinkStep::kClose, in_error};
+  if (result.ok() && !out_closed) return {LinkStep::kClose, errno};
+  return result;
+}
+
+LinkResult ChildLink::open(const AgentCommand& command) {
+  LinkResult result = open_pipes();
+  if (result.ok()) result = start(command);
+  if (!result.ok() && result.step != LinkStep::kClose) close();
+  return result;
+}
+
+int ChildLink::pin_to_last_processor(int& cpu) {
+  cpu = -1;
+  if (pid_ <= 0 || status_.state != AgentState::kRunning) return ESRCH;
+  const HANDLE process = handle_of(pid_);
+  if (process == nullptr) return ESRCH;
+  DWORD_PTR own = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &own, &system)) return detail::set_errno_from_last_error();
+  cpu = highest_bit(own);
+  if (cpu < 0) return EINVAL;
+  const DWORD_PTR one = DWORD_PTR{1} << cpu;
+  return SetProcessAffinityMask(process, one) ? 0 : detail::set_errno_from_last_error();
+}
+
+AgentStatus ChildLink::poll() {
+  reap_closed_agents();
+  if (pid_ > 0 && status_.state == AgentState::kRunning) {
+    status_ = state_of(handle_of(pid_), 0);
+    if (status_.state != AgentState::kRunning) forget(pid_);
+  }
+  return status_;
+}
+
+bool ChildLink::streams_ok() const {
+  for (FILE* f : {to_agent_.get(), from_agent_.get()}) {
+    if (f == nullptr || std::feof(f) || std::ferror(f)) return false;
+  }
+  return true;
+}
+
+int ChildLink::send_line(std::string_view line) { return write_line(to_agent_.get(), line); }
+
+ReplyRead ChildLink::read_reply(std::string& line, std::size_t capacity) {
+  line.clear();
+  if (!streams_ok()) return ReplyRead::kBroke;
+  return limn::read_reply(from_agent_.get(), line, capacity);
+}
+
+LineRead ChildLink::read_line(std::string& line, std::size_t capacity) {
+  line.clear();
+  if (!streams_ok()) return LineRead::kEnd;
+  return limn::read_line(from_agent_.get(), line, capacity);
+}
+
+ReplyRead ChildLink::exchange(std::string_view request, std::string& reply, std::size_t capacity) {
+  if (send_line(request) != 0) {
+    reply.clear();
+    return ReplyRead::kBroke;
+  }
+  return read_reply(reply, capacity);
+}
+
+AgentStatus ChildLink::close(std::chrono::milliseconds grace) {
+  // The to-agent stream first: its end of file is what tells the agent to go.
+  to_agent_.reset();
+  agent_in_.reset();
+  agent_out_.reset();
+  AgentStatus ended = status_;
+  if (pid_ > 0 && status_.state == AgentState::kRunning) {
+    const auto wait = static_cast<DWORD>(std::clamp<long long>(grace.count(), 0, INFINITE - 1));
+    ended = state_of(handle_of(pid_), wait);
+    if (ended.state == AgentState::kRunning) {
+      mark_closed(pid_);
+    } else {
+      forget(pid_);
+    }
+  } else if (pid_ > 0) {
+    forget(pid_);
+  }
+  // Only now: an agent still writing its answer to the last line gets it
+  // out, and so leaves by its end of file.
+  from_agent_.reset();
+  pid_ = 0;
+  status_ = {};
+  reap_closed_agents();
+  return ended;
+}
+
+}  // namespace limn

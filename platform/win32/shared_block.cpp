@@ -1,0 +1,180 @@
+// Named shared memory: CreateFileMappingA on the paging file, OpenFileMappingA
+// and MapViewOfFile. A name without a "Global\" prefix lives in the caller's
+// session, and a mapping goes with its last handle, so nothing is ever left
+// behind to remove.
+#include "limn/shared_block.h"
+
+#include "win_errors.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace limn {
+
+namespace {
+
+constexpr std::size_t kMaxName = 250;
+
+bool valid_name(const std::string& name) {
+  // One name in the session's namespace: no other namespace, no prefix.
+  return !name.empty() && name.size() < kMaxName && name.find('\\') == std::string::npos;
+}
+
+HANDLE mapping_of(NativeHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Copies between memory and [offset, offset + size) of the mapping through a
+// view of that range alone, so it works without (or after) the whole view.
+int copy_through_view(HANDLE mapping, bool write, std::size_t offset, void* memory, std::size_t size) {
+  if (size == 0) return 0;
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  const std::size_t granularity = info.dwAllocationGranularity;
+  const std::uint64_t start = offset / granularity * granularity;
+  const std::size_t lead = offset - static_cast<std::size_t>(start);
+  void* view = MapViewOfFile(mapping, write ? FILE_MAP_WRITE : FILE_MAP_READ, static_cast<DWORD>(start >> 32),
+                             static_cast<DWORD>(start), lead + size);
+  if (view == nullptr) return detail::set_errno_from_last_error();
+  char* at = static_cast<char*>(view) + lead;
+  if (write) {
+    std::memcpy(at, memory, size);
+  } else {
+    std::memcpy(memory, at, size);
+  }
+  UnmapViewOfFile(view);
+  return 0;
+}
+
+}  // namespace
+
+std::string shared_block_name(std::uint32_t id) {
+  char name[32];
+  std::snprintf(name, sizeof name, "LIMN_MEMORY_%08X", static_cast<unsigned>(id));
+  return name;
+}
+
+// A session's names are the account's own; nothing can belong to another.
+std::string shared_block_refusal(int /*error*/, const std::string& /*name*/) { return ""; }
+
+SharedBlock::~SharedBlock() { reset(); }
+
+SharedBlock::SharedBlock(SharedBlock&& other) noexcept
+    : name_(std::move(other.name_)),
+      view_(std::exchange(other.view_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      creator_(std::exchange(other.creator_, false)),
+      slot_(std::exchange(other.slot_, -1)),
+      fd_(std::exchange(other.fd_, kNoHandle)) {
+  other.name_.clear();
+}
+
+SharedBlock& SharedBlock::operator=(SharedBlock&& other) noexcept {
+  if (this != &other) {
+    reset();
+    name_ = std::move(other.name_);
+    other.name_.clear();
+    view_ = std::exchange(other.view_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    creator_ = std::exchange(other.creator_, false);
+    slot_ = std::exchange(other.slot_, -1);
+    fd_ = std::exchange(other.fd_, kNoHandle);
+  }
+  return *this;
+}
+
+// An existing mapping of the name is never attached to: a thread's or
+// process's id names it, so whoever holds it is a reader of an earlier
+// holder that has not let go yet, or this process itself.
+int SharedBlock::create(const std::string& name, std::size_t size, SharedBlock& out) {
+  out.reset();
+  if (!valid_name(name) || size == 0) return EINVAL;
+  const auto wide = static_cast<std::uint64_t>(size);
+  // Default security: the creator's own account (and the system) only.
+  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                      static_cast<DWORD>(wide >> 32), static_cast<DWORD>(wide), name.c_str());
+  if (mapping == nullptr) return detail::set_errno_from_last_error();
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mapping);
+    return EEXIST;
+  }
+  void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, size);
+  if (view == nullptr) {
+    const int error = detail::set_errno_from_last_error();
+    CloseHandle(mapping);
+    return error;
+  }
+  out.fd_ = reinterpret_cast<NativeHandle>(mapping);
+  out.name_ = name;
+  out.view_ = view;
+  out.size_ = size;
+  out.creator_ = true;
+  return 0;
+}
+
+// The size is the view's: whole pages, as the mapping's exact size is not
+// told to an opener.
+int SharedBlock::open(const std::string& name, bool writable, SharedBlock& out) {
+  out.reset();
+  if (!valid_name(name)) return EINVAL;
+  const DWORD access = writable ? FILE_MAP_WRITE : FILE_MAP_READ;
+  HANDLE mapping = OpenFileMappingA(access, FALSE, name.c_str());
+  if (mapping == nullptr) return detail::set_errno_from_last_error();
+  void* view = MapViewOfFile(mapping, access, 0, 0, 0);
+  MEMORY_BASIC_INFORMATION region{};
+  if (view == nullptr || VirtualQuery(view, &region, sizeof region) == 0) {
+    const int error = detail::set_errno_from_last_error();
+    if (view != nullptr) UnmapViewOfFile(view);
+    CloseHandle(mapping);
+    return error;
+  }
+  out.fd_ = reinterpret_cast<NativeHandle>(mapping);
+  out.name_ = name;
+  out.view_ = view;
+  out.size_ = region.RegionSize;
+  out.creator_ = false;
+  return 0;
+}
+
+int SharedBlock::read_at(std::size_t offset, void* out, std::size_t size) const {
+  if (fd_ == kNoHandle) return EBADF;
+  if (offset > size_ || size > size_ - offset) return EINVAL;
+  return copy_through_view(mapping_of(fd_), false, offset, out, size);
+}
+
+int SharedBlock::write_at(std::size_t offset, const void* data, std::size_t size) const {
+  if (fd_ == kNoHandle) return EBADF;
+  if (offset > size_ || size > size_ - offset) return EINVAL;
+  return copy_through_view(mapping_of(fd_), true, offset, const_cast<void*>(data), size);
+}
+
+// Nothing to remove: the mapping went with its creator's handles, or a
+// reader still holds it and it goes with that reader's.
+int SharedBlock::remove_left(const std::string& name) {
+  if (!valid_name(name)) return EINVAL;
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
+  if (mapping == nullptr) return ENOENT;
+  CloseHandle(mapping);
+  return EBUSY;
+}
+
+int SharedBlock::remove_name() const { return fd_ == kNoHandle ? EBADF : 0; }
+
+void SharedBlock::unmap() noexcept {
+  if (view_ != nullptr) UnmapViewOfFile(view_);
+  view_ = nullptr;
+}
+
+void SharedBlock::reset() noexcept {
+  unmap();
+  if (fd_ != kNoHandle) CloseHandle(mapping_of(fd_));
+  fd_ = kNoHandle;
+  slot_ = -1;
+  creator_ = false;
+  size_ = 0;
+  name_.clear();
+}
+
+}  // namespace limn
