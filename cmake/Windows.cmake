@@ -72,12 +72,17 @@ add_subdirectory(wsl_agent EXCLUDE_FROM_ALL)
 add_subdirectory(wsl EXCLUDE_FROM_ALL)
 add_dependencies(limn_windows wslagent32)
 
-enable_testing()
-add_subdirectory(tests/platform/win32)
-
-# libtrk64.dll (libtrk32.dll in the 32-bit build) with its import library,
-# and the library's and the IDC decoder's unit tests.
+# libtrk64.dll (libtrk32.dll in the 32-bit build) with its import library.
 add_dependencies(limn_windows trk64)
+
+# Tests are built where they run: in the 64-bit build, whose toolchain names
+# wine64 as its emulator. The 32-bit build makes the deliverables only.
+enable_testing()
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  return()
+endif()
+add_subdirectory(tests/platform/win32)
+# The library's, the IDC decoder's and libtrk64.dll's tests.
 add_subdirectory(tests/win32)
 # The WSL reader's unit tests, cross-built and run under wine64 by ctest
 # in this build. One ctest per test program ("wsl.unit_tests"): each Wine
@@ -88,8 +93,10 @@ add_subdirectory(tests/win32)
 # see), in Central European time (the zone the text tests are written for:
 # Windows takes its zone from the system, not from the process's TZ).
 if(TARGET GTest::gtest AND CMAKE_CROSSCOMPILING_EMULATOR AND NOT COMMAND add_unit_tests)
-  add_library(limn_test_support INTERFACE)
-  target_include_directories(limn_test_support INTERFACE ${CMAKE_SOURCE_DIR}/tests/support)
+  if(NOT TARGET limn_test_support)
+    add_library(limn_test_support INTERFACE)
+    target_include_directories(limn_test_support INTERFACE ${CMAKE_SOURCE_DIR}/tests/support)
+  endif()
   function(add_unit_tests name)
     cmake_parse_arguments(U "" "PREFIX" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${U_SOURCES})
