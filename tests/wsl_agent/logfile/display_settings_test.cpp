@@ -14,6 +14,7 @@
 #include "display_settings.h"
 #include "limn/locale_time.h"
 #include "limn/registry.h"
+#include "limn/timezone.h"
 #include "text_test_support.h"
 
 namespace limn::decode {
@@ -313,7 +314,9 @@ class UsEasternTime : public TextEnvironment {
 
 TEST_F(UsEasternTime, DaylightAndStandardOffsets) {
 #ifdef _WIN32
-  GTEST_SKIP() << "A Windows process takes the system's zone; changing it needs an administrator.";
+  // A Windows process keeps the zone it started in, so this case has a run
+  // of its own started in New York time (wsl.unit_tests.us_eastern).
+  if (limn::standard_bias() != 5 * 3600) GTEST_SKIP() << "runs in a process started in US Eastern time";
 #endif
   // 2013-07-04 02:00 UTC is the evening before in New York.
   constexpr SystemTime kNight{2013, 7, 4, 4, 2, 0, 0, 0};
