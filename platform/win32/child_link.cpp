@@ -44,8 +44,8 @@ std::mutex agents_lock;
 // How many slots hold a closed agent: with none, a poll asks no lock.
 std::atomic<int> closed_count{0};
 
-// The slots hold raw handles so that the table stays without a destructor;
-// a slot's handle is let go here and nowhere else.
+// Raw handles keep the table without a destructor (see above); a slot's
+// handle is let go here alone.
 void clear(Agent& slot) {
   detail::UniqueHandle(slot.process).reset();
   slot = {};
@@ -185,7 +185,8 @@ class InheritList {
   int error_ = 0;
 };
 
-// A pipe's two ends, each with its owner; errno and its value on failure.
+// A pipe's two ends, each with its owner; the errno value (also set) when
+// the pipe cannot be made.
 int make_pipe(detail::UniqueHandle& read_end, detail::UniqueHandle& write_end) {
   HANDLE read = nullptr, write = nullptr;
   if (!CreatePipe(&read, &write, nullptr, 0)) return detail::set_errno_from_last_error();
