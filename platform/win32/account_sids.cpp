@@ -5,25 +5,21 @@
 
 #include "limn/system_text.h"
 #include "win_errors.h"
+#include "win_handle.h"
 
 #include <windows.h>
 
 #include <lm.h>
 
 #include <cerrno>
-#include <memory>
 
 namespace limn {
 namespace {
 
-struct HandleCloser {
-  void operator()(HANDLE h) const { CloseHandle(h); }
+struct FreeNetBuffer {
+  void operator()(void* buffer) const noexcept { NetApiBufferFree(buffer); }
 };
-using OwnedHandle = std::unique_ptr<void, HandleCloser>;
-
-struct NetBufferFree {
-  void operator()(void* p) const { NetApiBufferFree(p); }
-};
+using UniqueNetBuffer = detail::UniqueOwner<void*, FreeNetBuffer>;
 
 // Windows' names are 260 characters at most where they are exchanged.
 constexpr DWORD kNameChars = 260;
@@ -63,15 +59,15 @@ std::optional<SecurityId> token_sid(TOKEN_INFORMATION_CLASS what) {
     detail::set_errno_from_last_error();
     return std::nullopt;
   }
-  OwnedHandle token(raw);
+  const detail::UniqueHandle token(raw);
   DWORD needed = 0;
-  GetTokenInformation(raw, what, nullptr, 0, &needed);
+  GetTokenInformation(token.get(), what, nullptr, 0, &needed);
   if (needed == 0) {
     detail::set_errno_from_last_error();
     return std::nullopt;
   }
   std::vector<BYTE> buf(needed);
-  if (!GetTokenInformation(raw, what, buf.data(), needed, &needed)) {
+  if (!GetTokenInformation(token.get(), what, buf.data(), needed, &needed)) {
     detail::set_errno_from_last_error();
     return std::nullopt;
   }
@@ -118,7 +114,7 @@ std::optional<SecurityId> process_group_sid() { return token_sid(TokenPrimaryGro
 std::string logon_domain() {
   LPBYTE raw = nullptr;
   const NET_API_STATUS status = NetWkstaUserGetInfo(nullptr, 1, &raw);
-  std::unique_ptr<void, NetBufferFree> owned(raw);
+  const UniqueNetBuffer owned(raw);
   if (status != NERR_Success || raw == nullptr) {
     errno = detail::errno_from_win32(status);
     return {};

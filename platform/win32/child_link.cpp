@@ -3,6 +3,7 @@
 #include "limn/child_link.h"
 
 #include "win_errors.h"
+#include "win_handle.h"
 
 #include <windows.h>
 
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "limn/folders.h"
@@ -42,17 +44,23 @@ std::mutex agents_lock;
 // How many slots hold a closed agent: with none, a poll asks no lock.
 std::atomic<int> closed_count{0};
 
+// Raw handles keep the table without a destructor (see above); a slot's
+// handle is let go here alone.
+void clear(Agent& slot) {
+  detail::UniqueHandle(slot.process).reset();
+  slot = {};
+}
+
 // With every slot taken, the agent's handle is closed: its state is then
 // unknown (kLost) and it is left to end by itself.
-void remember(ProcessId pid, HANDLE process) {
+void remember(ProcessId pid, detail::UniqueHandle process) {
   const std::lock_guard<std::mutex> hold(agents_lock);
   for (Agent& slot : agents) {
     if (slot.pid == 0) {
-      slot = {pid, process, false};
+      slot = {pid, process.release(), false};
       return;
     }
   }
-  CloseHandle(process);
 }
 
 HANDLE handle_of(ProcessId pid) {
@@ -67,9 +75,8 @@ void forget(ProcessId pid) {
   const std::lock_guard<std::mutex> hold(agents_lock);
   for (Agent& slot : agents) {
     if (slot.pid != pid) continue;
-    CloseHandle(slot.process);
     if (slot.closed) closed_count.fetch_sub(1);
-    slot = {};
+    clear(slot);
     return;
   }
 }
@@ -128,15 +135,14 @@ bool same_name(const char* entry, const std::string& name) {
 // CreateProcessA; the process's own environment is left as it is.
 std::string child_environment(const std::string& name) {
   std::string block;
-  char* strings = GetEnvironmentStrings();
-  if (strings != nullptr) {
-    for (const char* entry = strings; *entry != '\0'; entry += std::strlen(entry) + 1) {
+  const detail::UniqueEnvironment strings(GetEnvironmentStrings());
+  if (strings) {
+    for (const char* entry = strings.get(); *entry != '\0'; entry += std::strlen(entry) + 1) {
       if (name.empty() || !same_name(entry, name)) {
         block += entry;
         block += '\0';
       }
     }
-    FreeEnvironmentStrings(strings);
   }
   if (!name.empty()) {
     block += name + "=" + std::to_string(GetCurrentProcessId());
@@ -162,33 +168,38 @@ class InheritList {
       error_ = detail::set_errno_from_last_error();
       return;
     }
-    list_ = list;
-    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+    list_.reset(list);
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
                                    handles.size_bytes(), nullptr, nullptr)) {
       error_ = detail::set_errno_from_last_error();
     }
   }
-  ~InheritList() {
-    if (list_ != nullptr) DeleteProcThreadAttributeList(list_);
-  }
   InheritList(const InheritList&) = delete;
   InheritList& operator=(const InheritList&) = delete;
   int error() const { return error_; }
-  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+  LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_.get(); }
 
  private:
   std::vector<unsigned char> storage_;
-  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+  detail::UniqueAttributeList list_;  // after storage_: deleted before its memory goes
   int error_ = 0;
 };
 
+// A pipe's two ends, each with its owner; the errno value (also set) when
+// the pipe cannot be made.
+int make_pipe(detail::UniqueHandle& read_end, detail::UniqueHandle& write_end) {
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, nullptr, 0)) return detail::set_errno_from_last_error();
+  read_end.reset(read);
+  write_end.reset(write);
+  return 0;
+}
+
 // A pipe end as a runtime file number, so FileHandle and the streams own it.
-int file_number(HANDLE end, int flags, FileHandle& out) {
-  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(end), flags | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(end);
-    return EMFILE;
-  }
+int file_number(detail::UniqueHandle end, int flags, FileHandle& out) {
+  const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(end.get()), flags | _O_BINARY);
+  if (fd < 0) return EMFILE;
+  end.release();
   out = FileHandle(fd);
   return 0;
 }
@@ -225,8 +236,7 @@ std::size_t reap_closed_agents() {
     if (state_of(slot.process, 0).state == AgentState::kRunning) {
       ++running;
     } else {
-      CloseHandle(slot.process);
-      slot = {};
+      clear(slot);
       closed_count.fetch_sub(1);
     }
   }
@@ -240,27 +250,19 @@ LinkResult ChildLink::open_pipes() {
   if (to_agent_ || from_agent_ || agent_in_ || agent_out_ || pid_ > 0) return {LinkStep::kPipe, EALREADY};
   // Without security attributes neither end is inheritable; only the
   // agent's two ends become so, for its start alone.
-  HANDLE request_read = nullptr, request_write = nullptr;
-  if (!CreatePipe(&request_read, &request_write, nullptr, 0)) {
-    return {LinkStep::kPipe, detail::set_errno_from_last_error()};
-  }
+  detail::UniqueHandle request_read, request_write;
+  if (int error = make_pipe(request_read, request_write); error != 0) return {LinkStep::kPipe, error};
   FileHandle agent_in, module_out;
-  if (int error = file_number(request_read, _O_RDONLY, agent_in); error != 0) {
-    CloseHandle(request_write);
+  if (int error = file_number(std::move(request_read), _O_RDONLY, agent_in); error != 0)
     return {LinkStep::kStream, error};
-  }
-  if (int error = file_number(request_write, _O_WRONLY, module_out); error != 0)
+  if (int error = file_number(std::move(request_write), _O_WRONLY, module_out); error != 0)
     return {LinkStep::kStream, error};
-  HANDLE reply_read = nullptr, reply_write = nullptr;
-  if (!CreatePipe(&reply_read, &reply_write, nullptr, 0)) {
-    return {LinkStep::kPipe, detail::set_errno_from_last_error()};
-  }
+  detail::UniqueHandle reply_read, reply_write;
+  if (int error = make_pipe(reply_read, reply_write); error != 0) return {LinkStep::kPipe, error};
   FileHandle module_in, agent_out;
-  if (int error = file_number(reply_write, _O_WRONLY, agent_out); error != 0) {
-    CloseHandle(reply_read);
+  if (int error = file_number(std::move(reply_write), _O_WRONLY, agent_out); error != 0)
     return {LinkStep::kStream, error};
-  }
-  if (int error = file_number(reply_read, _O_RDONLY, module_in); error != 0)
+  if (int error = file_number(std::move(reply_read), _O_RDONLY, module_in); error != 0)
     return {LinkStep::kStream, error};
 
   Stream to(open_descriptor(module_out.get(), "wb"));
@@ -317,9 +319,10 @@ LinkResult ChildLink::start(const AgentCommand& command) {
                         environment.data(), nullptr, &startup.StartupInfo, &started)) {
       return {LinkStep::kSpawn, detail::set_errno_from_last_error()};
     }
-    CloseHandle(started.hThread);
+    // Only the process is waited for; its first thread's handle goes now.
+    detail::UniqueHandle(started.hThread).reset();
     pid_ = started.dwProcessId;
-    remember(pid_, started.hProcess);
+    remember(pid_, detail::UniqueHandle(started.hProcess));
     status_ = {AgentState::kRunning, 0};
     return {};
   }();

@@ -3,6 +3,7 @@
 #include "limn/console_input.h"
 
 #include "win_errors.h"
+#include "win_handle.h"
 
 #include <io.h>
 #include <windows.h>
@@ -10,7 +11,7 @@
 namespace limn {
 
 struct KeyInput::State {
-  HANDLE console = INVALID_HANDLE_VALUE;
+  detail::UniqueHandle console;
   DWORD saved_mode = 0;
   bool changed = false;
 };
@@ -24,10 +25,11 @@ KeyInput::~KeyInput() { close(); }
 bool KeyInput::is_terminal() const { return state_->saved_mode != 0; }
 
 int KeyInput::open() {
-  state_->console = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-  if (state_->console == INVALID_HANDLE_VALUE) return detail::set_errno_from_last_error();
-  if (!GetConsoleMode(state_->console, &state_->saved_mode) || !SetConsoleMode(state_->console, 0))
+  state_->console.reset(CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!state_->console) return detail::set_errno_from_last_error();
+  if (!GetConsoleMode(state_->console.get(), &state_->saved_mode) ||
+      !SetConsoleMode(state_->console.get(), 0))
     return detail::set_errno_from_last_error();
   state_->changed = true;
   return 0;
@@ -37,7 +39,7 @@ long KeyInput::wait(size_t limit) {
   char buf[4096];
   if (is_terminal()) {
     DWORD n = 0;
-    if (!ReadConsoleA(state_->console, buf, 1, &n, nullptr)) {
+    if (!ReadConsoleA(state_->console.get(), buf, 1, &n, nullptr)) {
       detail::set_errno_from_last_error();
       return -1;
     }
@@ -50,11 +52,10 @@ long KeyInput::wait(size_t limit) {
 
 int KeyInput::close() {
   int rc = 0;
-  if (state_->changed && !SetConsoleMode(state_->console, state_->saved_mode))
+  if (state_->changed && !SetConsoleMode(state_->console.get(), state_->saved_mode))
     rc = detail::set_errno_from_last_error();
   state_->changed = false;
-  if (state_->console != INVALID_HANDLE_VALUE) CloseHandle(state_->console);
-  state_->console = INVALID_HANDLE_VALUE;
+  state_->console.reset();
   return rc;
 }
 

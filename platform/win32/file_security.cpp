@@ -3,6 +3,7 @@
 #include "limn/access_rights.h"
 
 #include "win_errors.h"
+#include "win_handle.h"
 
 #include <windows.h>
 
@@ -31,9 +32,8 @@ std::optional<std::string> permissions_text(const char* path) {
     detail::set_errno_from_last_error();
     return std::nullopt;
   }
-  std::string out(text);
-  LocalFree(text);
-  return out;
+  const detail::UniqueLocal owned(text);
+  return std::string(text);
 }
 
 }  // namespace limn

@@ -4,6 +4,7 @@
 #include "limn/fileio.h"
 
 #include "win_errors.h"
+#include "win_handle.h"
 
 #include <windows.h>
 
@@ -18,18 +19,6 @@ namespace limn {
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-struct HandleCloser {
-  HANDLE handle = INVALID_HANDLE_VALUE;
-  ~HandleCloser() {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-  HANDLE release() {
-    HANDLE h = handle;
-    handle = INVALID_HANDLE_VALUE;
-    return h;
-  }
-};
 
 bool is_folder(const char* path) {
   const DWORD attributes = GetFileAttributesA(path);
@@ -55,14 +44,14 @@ RegularFile open_regular(const char* path) {
     errno = EISDIR;
     return {};
   }
-  HandleCloser file{
-      CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
-  if (file.handle == INVALID_HANDLE_VALUE) {
+  detail::UniqueHandle file(
+      CreateFileA(path, GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     detail::set_errno_from_last_error();
     return {};
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(file.handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.handle, &info)) {
+  if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.get(), &info)) {
     errno = not_regular_error;
     return {};
   }
@@ -70,8 +59,9 @@ RegularFile open_regular(const char* path) {
     errno = EISDIR;
     return {};
   }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.handle), _O_RDONLY | _O_BINARY);
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_RDONLY | _O_BINARY);
   if (fd < 0) return {};
+  // The file number owns the handle now.
   file.release();
   const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   return RegularFile{FileHandle(fd), size};

@@ -3,12 +3,15 @@
 // snapshot.
 #include "limn/parent_link.h"
 
+#include "win_handle.h"
+
 #include <windows.h>
 
 #include <tlhelp32.h>
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace limn {
 
@@ -16,19 +19,19 @@ namespace {
 
 // The id of the process that started this one; 0 when unknown.
 DWORD own_parent_id() {
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return 0;
+  const detail::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return 0;
   DWORD parent = 0;
   PROCESSENTRY32 entry{};
   entry.dwSize = sizeof entry;
   const DWORD self = GetCurrentProcessId();
-  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+  for (BOOL more = Process32First(snapshot.get(), &entry); more;
+       more = Process32Next(snapshot.get(), &entry)) {
     if (entry.th32ProcessID == self) {
       parent = entry.th32ParentProcessID;
       break;
     }
   }
-  CloseHandle(snapshot);
   return parent;
 }
 
@@ -36,31 +39,25 @@ DWORD own_parent_id() {
 // cannot go to another process, so a later check asks the handle only.
 class ParentHandle {
  public:
-  ~ParentHandle() {
-    if (process_ != nullptr) CloseHandle(process_);
-  }
   // The handle of `parent` when it is this process's parent; null else.
   HANDLE get(ProcessId parent) {
     const std::lock_guard<std::mutex> hold(lock_);
-    if (process_ != nullptr) return pid_ == parent ? process_ : nullptr;
+    if (process_) return pid_ == parent ? process_.get() : nullptr;
     if (parent <= 0 || parent > static_cast<ProcessId>(MAXDWORD)) return nullptr;
-    const HANDLE process =
-        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(parent));
-    if (process == nullptr) return nullptr;
+    detail::UniqueHandle process(
+        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(parent)));
+    if (!process) return nullptr;
     // Opened before the id is compared: the process compared is the one held.
-    if (own_parent_id() != parent) {
-      CloseHandle(process);
-      return nullptr;
-    }
+    if (own_parent_id() != parent) return nullptr;
     pid_ = parent;
-    process_ = process;
-    return process_;
+    process_ = std::move(process);
+    return process_.get();
   }
 
  private:
   std::mutex lock_;
   ProcessId pid_ = 0;
-  HANDLE process_ = nullptr;
+  detail::UniqueHandle process_;
 };
 
 ParentHandle parent_handle;

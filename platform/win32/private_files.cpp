@@ -8,6 +8,7 @@
 
 #include "limn/folders.h"
 #include "win_errors.h"
+#include "win_handle.h"
 
 #include <windows.h>
 
@@ -43,9 +44,9 @@ FileHandle open_own(const char* path, OwnOpen how) {
   const DWORD access = append ? FILE_APPEND_DATA | SYNCHRONIZE : FILE_READ_ATTRIBUTES | READ_CONTROL;
   const DWORD flags =
       FILE_FLAG_OPEN_REPARSE_POINT | (append ? FILE_ATTRIBUTE_NORMAL : FILE_FLAG_BACKUP_SEMANTICS);
-  HANDLE h = CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         append ? OPEN_ALWAYS : OPEN_EXISTING, flags, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
+  detail::UniqueHandle h(CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, append ? OPEN_ALWAYS : OPEN_EXISTING, flags, nullptr));
+  if (!h) {
     detail::set_errno_from_last_error();
     const DWORD attributes = GetFileAttributesA(path);
     if (append && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -53,27 +54,23 @@ FileHandle open_own(const char* path, OwnOpen how) {
     return FileHandle();
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info)) {
+  if (!GetFileInformationByHandle(h.get(), &info)) {
     detail::set_errno_from_last_error();
-    CloseHandle(h);
     return FileHandle();
   }
   if (is_reparse_point(info.dwFileAttributes)) {
-    CloseHandle(h);
     errno = ELOOP;
     return FileHandle();
   }
-  if (append && GetFileType(h) != FILE_TYPE_DISK) {
-    CloseHandle(h);
+  if (append && GetFileType(h.get()) != FILE_TYPE_DISK) {
     errno = ENXIO;
     return FileHandle();
   }
-  const int fd =
-      _open_osfhandle(reinterpret_cast<intptr_t>(h), append ? _O_WRONLY | _O_APPEND | _O_TEXT : _O_RDONLY);
-  if (fd < 0) {
-    CloseHandle(h);
-    return FileHandle();
-  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h.get()),
+                                 append ? _O_WRONLY | _O_APPEND | _O_TEXT : _O_RDONLY);
+  if (fd < 0) return FileHandle();
+  // The file number owns the handle now.
+  h.release();
   return FileHandle(fd);
 }
 

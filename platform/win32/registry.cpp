@@ -10,32 +10,23 @@
 #include <vector>
 
 #include "limn/utf_text.h"
+#include "win_handle.h"
 
 namespace limn {
 
 namespace {
 
-class OpenKey {
- public:
-  explicit OpenKey(const std::string& subkey) {
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_READ, &key_) != ERROR_SUCCESS) key_ = nullptr;
-  }
-  ~OpenKey() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  OpenKey(const OpenKey&) = delete;
-  OpenKey& operator=(const OpenKey&) = delete;
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
+detail::UniqueRegKey open_key(const std::string& subkey) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  return detail::UniqueRegKey(key);
+}
 
 }  // namespace
 
 std::optional<RegistryKey> open_current_user_key(std::string_view subkey) {
-  const OpenKey key{std::string(subkey)};
-  if (key.get() == nullptr) return std::nullopt;
+  const detail::UniqueRegKey key = open_key(std::string(subkey));
+  if (!key) return std::nullopt;
   DWORD count = 0, longest_name = 0, longest_data = 0;
   if (RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longest_name,
                        &longest_data, nullptr, nullptr) != ERROR_SUCCESS) {

@@ -5,6 +5,7 @@
 #include "limn/shared_block.h"
 
 #include "win_errors.h"
+#include "win_handle.h"
 
 #include <windows.h>
 
@@ -35,16 +36,16 @@ int copy_through_view(HANDLE mapping, bool write, std::size_t offset, void* memo
   const std::size_t granularity = info.dwAllocationGranularity;
   const std::uint64_t start = offset / granularity * granularity;
   const std::size_t lead = offset - static_cast<std::size_t>(start);
-  void* view = MapViewOfFile(mapping, write ? FILE_MAP_WRITE : FILE_MAP_READ, static_cast<DWORD>(start >> 32),
-                             static_cast<DWORD>(start), lead + size);
-  if (view == nullptr) return detail::set_errno_from_last_error();
-  char* at = static_cast<char*>(view) + lead;
+  const detail::UniqueView view(MapViewOfFile(mapping, write ? FILE_MAP_WRITE : FILE_MAP_READ,
+                                              static_cast<DWORD>(start >> 32), static_cast<DWORD>(start),
+                                              lead + size));
+  if (!view) return detail::set_errno_from_last_error();
+  char* at = static_cast<char*>(view.get()) + lead;
   if (write) {
     std::memcpy(at, memory, size);
   } else {
     std::memcpy(memory, at, size);
   }
-  UnmapViewOfFile(view);
   return 0;
 }
 
@@ -93,22 +94,16 @@ int SharedBlock::create(const std::string& name, std::size_t size, SharedBlock& 
   if (!valid_name(name) || size == 0) return EINVAL;
   const auto wide = static_cast<std::uint64_t>(size);
   // Default security: the creator's own account (and the system) only.
-  HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                      static_cast<DWORD>(wide >> 32), static_cast<DWORD>(wide), name.c_str());
-  if (mapping == nullptr) return detail::set_errno_from_last_error();
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    CloseHandle(mapping);
-    return EEXIST;
-  }
-  void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, size);
-  if (view == nullptr) {
-    const int error = detail::set_errno_from_last_error();
-    CloseHandle(mapping);
-    return error;
-  }
-  out.fd_ = reinterpret_cast<NativeHandle>(mapping);
+  detail::UniqueHandle mapping(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                                  static_cast<DWORD>(wide >> 32), static_cast<DWORD>(wide),
+                                                  name.c_str()));
+  if (!mapping) return detail::set_errno_from_last_error();
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return EEXIST;
+  detail::UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_WRITE, 0, 0, size));
+  if (!view) return detail::set_errno_from_last_error();
   out.name_ = name;
-  out.view_ = view;
+  out.fd_ = reinterpret_cast<NativeHandle>(mapping.release());
+  out.view_ = view.release();
   out.size_ = size;
   out.creator_ = true;
   return 0;
@@ -120,19 +115,15 @@ int SharedBlock::open(const std::string& name, bool writable, SharedBlock& out) 
   out.reset();
   if (!valid_name(name)) return EINVAL;
   const DWORD access = writable ? FILE_MAP_WRITE : FILE_MAP_READ;
-  HANDLE mapping = OpenFileMappingA(access, FALSE, name.c_str());
-  if (mapping == nullptr) return detail::set_errno_from_last_error();
-  void* view = MapViewOfFile(mapping, access, 0, 0, 0);
+  detail::UniqueHandle mapping(OpenFileMappingA(access, FALSE, name.c_str()));
+  if (!mapping) return detail::set_errno_from_last_error();
+  detail::UniqueView view(MapViewOfFile(mapping.get(), access, 0, 0, 0));
   MEMORY_BASIC_INFORMATION region{};
-  if (view == nullptr || VirtualQuery(view, &region, sizeof region) == 0) {
-    const int error = detail::set_errno_from_last_error();
-    if (view != nullptr) UnmapViewOfFile(view);
-    CloseHandle(mapping);
-    return error;
-  }
-  out.fd_ = reinterpret_cast<NativeHandle>(mapping);
+  if (!view || VirtualQuery(view.get(), &region, sizeof region) == 0)
+    return detail::set_errno_from_last_error();
   out.name_ = name;
-  out.view_ = view;
+  out.fd_ = reinterpret_cast<NativeHandle>(mapping.release());
+  out.view_ = view.release();
   out.size_ = region.RegionSize;
   out.creator_ = false;
   return 0;
@@ -154,23 +145,19 @@ int SharedBlock::write_at(std::size_t offset, const void* data, std::size_t size
 // reader still holds it and it goes with that reader's.
 int SharedBlock::remove_left(const std::string& name) {
   if (!valid_name(name)) return EINVAL;
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
-  if (mapping == nullptr) return ENOENT;
-  CloseHandle(mapping);
-  return EBUSY;
+  const detail::UniqueHandle mapping(OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str()));
+  return mapping ? EBUSY : ENOENT;
 }
 
 int SharedBlock::remove_name() const { return fd_ == kNoHandle ? EBADF : 0; }
 
-void SharedBlock::unmap() noexcept {
-  if (view_ != nullptr) UnmapViewOfFile(view_);
-  view_ = nullptr;
-}
+// The block's members are the platforms' common raw form: their owners
+// take them back here to let them go.
+void SharedBlock::unmap() noexcept { detail::UniqueView(std::exchange(view_, nullptr)).reset(); }
 
 void SharedBlock::reset() noexcept {
   unmap();
-  if (fd_ != kNoHandle) CloseHandle(mapping_of(fd_));
-  fd_ = kNoHandle;
+  detail::UniqueHandle(mapping_of(std::exchange(fd_, kNoHandle))).reset();
   slot_ = -1;
   creator_ = false;
   size_ = 0;
