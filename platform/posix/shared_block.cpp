@@ -309,32 +309,6 @@ std::string shared_block_refusal(int error, const std::string& name) {
   return "Shared block " + path + " belongs to another account. ";
 }
 
-SharedBlock::~SharedBlock() { reset(); }
-
-SharedBlock::SharedBlock(SharedBlock&& other) noexcept
-    : name_(std::move(other.name_)),
-      view_(std::exchange(other.view_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      creator_(std::exchange(other.creator_, false)),
-      slot_(std::exchange(other.slot_, -1)),
-      fd_(std::exchange(other.fd_, -1)) {
-  other.name_.clear();
-}
-
-SharedBlock& SharedBlock::operator=(SharedBlock&& other) noexcept {
-  if (this != &other) {
-    reset();
-    name_ = std::move(other.name_);
-    other.name_.clear();
-    view_ = std::exchange(other.view_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    creator_ = std::exchange(other.creator_, false);
-    slot_ = std::exchange(other.slot_, -1);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
 int SharedBlock::create(const std::string& name, std::size_t size, SharedBlock& out) {
   out.reset();
   if (!valid_name(name) || size == 0) return EINVAL;

@@ -206,27 +206,6 @@ int file_number(detail::UniqueHandle end, int flags, FileHandle& out) {
 
 }  // namespace
 
-int AgentStatus::exit_code() const {
-  switch (state) {
-    case AgentState::kExited: return code;
-    case AgentState::kKilled: return 128 + code;
-    default: return -1;
-  }
-}
-
-std::string sibling_path(const std::string& module_path, const std::string& agent_name) {
-  const std::size_t cut = module_path.find_last_of("\\/");
-  if (cut == std::string::npos) return agent_name;
-  return module_path.substr(0, cut + 1) + agent_name;
-}
-
-std::optional<std::string> agent_beside_module(const std::string& module_file, const void* own_code,
-                                               const std::string& agent_name) {
-  const std::optional<std::string> module = loaded_module(module_file, own_code);
-  if (!module) return std::nullopt;
-  return sibling_path(*module, agent_name);
-}
-
 std::size_t reap_closed_agents() {
   if (closed_count.load() == 0) return 0;
   const std::lock_guard<std::mutex> hold(agents_lock);
@@ -336,13 +315,6 @@ LinkResult ChildLink::start(const AgentCommand& command) {
   return result;
 }
 
-LinkResult ChildLink::open(const AgentCommand& command) {
-  LinkResult result = open_pipes();
-  if (result.ok()) result = start(command);
-  if (!result.ok() && result.step != LinkStep::kClose) close();
-  return result;
-}
-
 int ChildLink::pin_to_last_processor(int& cpu) {
   cpu = -1;
   if (pid_ <= 0 || status_.state != AgentState::kRunning) return ESRCH;
@@ -363,35 +335,6 @@ AgentStatus ChildLink::poll() {
     if (status_.state != AgentState::kRunning) forget(pid_);
   }
   return status_;
-}
-
-bool ChildLink::streams_ok() const {
-  for (FILE* f : {to_agent_.get(), from_agent_.get()}) {
-    if (f == nullptr || std::feof(f) || std::ferror(f)) return false;
-  }
-  return true;
-}
-
-int ChildLink::send_line(std::string_view line) { return write_line(to_agent_.get(), line); }
-
-ReplyRead ChildLink::read_reply(std::string& line, std::size_t capacity) {
-  line.clear();
-  if (!streams_ok()) return ReplyRead::kBroke;
-  return limn::read_reply(from_agent_.get(), line, capacity);
-}
-
-LineRead ChildLink::read_line(std::string& line, std::size_t capacity) {
-  line.clear();
-  if (!streams_ok()) return LineRead::kEnd;
-  return limn::read_line(from_agent_.get(), line, capacity);
-}
-
-ReplyRead ChildLink::exchange(std::string_view request, std::string& reply, std::size_t capacity) {
-  if (send_line(request) != 0) {
-    reply.clear();
-    return ReplyRead::kBroke;
-  }
-  return read_reply(reply, capacity);
 }
 
 AgentStatus ChildLink::close(std::chrono::milliseconds grace) {

@@ -60,32 +60,6 @@ std::string shared_block_name(std::uint32_t id) {
 // A session's names are the account's own; nothing can belong to another.
 std::string shared_block_refusal(int /*error*/, const std::string& /*name*/) { return ""; }
 
-SharedBlock::~SharedBlock() { reset(); }
-
-SharedBlock::SharedBlock(SharedBlock&& other) noexcept
-    : name_(std::move(other.name_)),
-      view_(std::exchange(other.view_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      creator_(std::exchange(other.creator_, false)),
-      slot_(std::exchange(other.slot_, -1)),
-      fd_(std::exchange(other.fd_, kNoHandle)) {
-  other.name_.clear();
-}
-
-SharedBlock& SharedBlock::operator=(SharedBlock&& other) noexcept {
-  if (this != &other) {
-    reset();
-    name_ = std::move(other.name_);
-    other.name_.clear();
-    view_ = std::exchange(other.view_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    creator_ = std::exchange(other.creator_, false);
-    slot_ = std::exchange(other.slot_, -1);
-    fd_ = std::exchange(other.fd_, kNoHandle);
-  }
-  return *this;
-}
-
 // An existing mapping of the name is never attached to: a thread's or
 // process's id names it, so whoever holds it is a reader of an earlier
 // holder that has not let go yet, or this process itself.
