@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
+#include "limn/fileio.h"
 #include "limn/folders.h"
 #include "limn/line_io.h"
 
@@ -36,6 +38,23 @@ LinkResult ChildLink::open(const AgentCommand& command) {
   if (result.ok()) result = start(command);
   if (!result.ok() && result.step != LinkStep::kClose) close();
   return result;
+}
+
+LinkResult ChildLink::take_pipes(FileHandle agent_in, FileHandle module_out, FileHandle module_in,
+                                 FileHandle agent_out) {
+  Stream to(open_descriptor(module_out.get(), "wb"));
+  if (!to) return {LinkStep::kStream, errno};
+  module_out.release();
+  Stream from(open_descriptor(module_in.get(), "rb"));
+  if (!from) return {LinkStep::kStream, errno};
+  module_in.release();
+
+  to_agent_ = std::move(to);
+  from_agent_ = std::move(from);
+  agent_in_ = std::move(agent_in);
+  agent_out_ = std::move(agent_out);
+  status_ = {};
+  return {};
 }
 
 bool ChildLink::streams_ok() const {

@@ -157,20 +157,8 @@ LinkResult ChildLink::open_pipes() {
   FileHandle reply_read(reply[0]), reply_write(reply[1]);
   if (int error = above_standard(request_read); error != 0) return {LinkStep::kPipe, error};
   if (int error = above_standard(reply_write); error != 0) return {LinkStep::kPipe, error};
-
-  Stream to(open_descriptor(request_write.get(), "wb"));
-  if (!to) return {LinkStep::kStream, errno};
-  request_write.release();
-  Stream from(open_descriptor(reply_read.get(), "rb"));
-  if (!from) return {LinkStep::kStream, errno};
-  reply_read.release();
-
-  to_agent_ = std::move(to);
-  from_agent_ = std::move(from);
-  agent_in_ = std::move(request_read);
-  agent_out_ = std::move(reply_write);
-  status_ = {};
-  return {};
+  return take_pipes(std::move(request_read), std::move(request_write), std::move(reply_read),
+                    std::move(reply_write));
 }
 
 LinkResult ChildLink::start(const AgentCommand& command) {

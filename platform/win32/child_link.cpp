@@ -243,20 +243,7 @@ LinkResult ChildLink::open_pipes() {
     return {LinkStep::kStream, error};
   if (int error = file_number(std::move(reply_read), _O_RDONLY, module_in); error != 0)
     return {LinkStep::kStream, error};
-
-  Stream to(open_descriptor(module_out.get(), "wb"));
-  if (!to) return {LinkStep::kStream, errno};
-  module_out.release();
-  Stream from(open_descriptor(module_in.get(), "rb"));
-  if (!from) return {LinkStep::kStream, errno};
-  module_in.release();
-
-  to_agent_ = std::move(to);
-  from_agent_ = std::move(from);
-  agent_in_ = std::move(agent_in);
-  agent_out_ = std::move(agent_out);
-  status_ = {};
-  return {};
+  return take_pipes(std::move(agent_in), std::move(module_out), std::move(module_in), std::move(agent_out));
 }
 
 LinkResult ChildLink::start(const AgentCommand& command) {

@@ -173,6 +173,11 @@ class ChildLink {
   };
   using Stream = std::unique_ptr<FILE, StreamCloser>;
 
+  // Takes the four ends of a new pair of pipes: the module's two as
+  // streams, the agent's two until it is started.
+  LinkResult take_pipes(FileHandle agent_in, FileHandle module_out, FileHandle module_in,
+                        FileHandle agent_out);
+
   Stream to_agent_;       // module's write end of the request pipe
   Stream from_agent_;     // module's read end of the reply pipe
   FileHandle agent_in_;   // agent's read end of the request pipe, until it is started
