@@ -3,6 +3,7 @@
 #include "limn/child_link.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -31,6 +32,18 @@ std::optional<std::string> agent_beside_module(const std::string& module_file, c
   const std::optional<std::string> module = loaded_module(module_file, own_code);
   if (!module) return std::nullopt;
   return sibling_path(*module, agent_name);
+}
+
+LinkResult ChildLink::start(const AgentCommand& command) {
+  const LinkResult result = spawn(command);
+  // The agent holds its own copies now; ours would keep each side from
+  // ever seeing end of file.
+  const bool in_closed = agent_in_.reset() == 0;
+  const int in_error = errno;
+  const bool out_closed = agent_out_.reset() == 0;
+  if (result.ok() && !in_closed) return {LinkStep::kClose, in_error};
+  if (result.ok() && !out_closed) return {LinkStep::kClose, errno};
+  return result;
 }
 
 LinkResult ChildLink::open(const AgentCommand& command) {

@@ -161,63 +161,53 @@ LinkResult ChildLink::open_pipes() {
                     std::move(reply_write));
 }
 
-LinkResult ChildLink::start(const AgentCommand& command) {
-  LinkResult result = [&]() -> LinkResult {
-    if (pid_ > 0) return {LinkStep::kSpawn, EALREADY};
-    if (!agent_in_ || !agent_out_) return {LinkStep::kSpawn, EBADF};
-    struct stat file {};
-    if (::stat(command.program.c_str(), &file) != 0) return {LinkStep::kAgentMissing, errno};
-    if (command.parent_variable.find('=') != std::string::npos) return {LinkStep::kEnvironment, EINVAL};
+LinkResult ChildLink::spawn(const AgentCommand& command) {
+  if (pid_ > 0) return {LinkStep::kSpawn, EALREADY};
+  if (!agent_in_ || !agent_out_) return {LinkStep::kSpawn, EBADF};
+  struct stat file {};
+  if (::stat(command.program.c_str(), &file) != 0) return {LinkStep::kAgentMissing, errno};
+  if (command.parent_variable.find('=') != std::string::npos) return {LinkStep::kEnvironment, EINVAL};
 
-    std::vector<std::string> args;
-    args.push_back(command.program);
-    args.insert(args.end(), command.arguments.begin(), command.arguments.end());
-    std::vector<std::string> env = child_environment(command.parent_variable);
-    std::vector<char*> argv = pointers(args);
-    std::vector<char*> envp = pointers(env);
+  std::vector<std::string> args;
+  args.push_back(command.program);
+  args.insert(args.end(), command.arguments.begin(), command.arguments.end());
+  std::vector<std::string> env = child_environment(command.parent_variable);
+  std::vector<char*> argv = pointers(args);
+  std::vector<char*> envp = pointers(env);
 
-    FileActions actions;
-    if (actions.error() != 0) return {LinkStep::kSpawn, actions.error()};
-    int error = posix_spawn_file_actions_adddup2(actions.get(), agent_in_.get(), STDIN_FILENO);
-    if (error == 0) error = posix_spawn_file_actions_adddup2(actions.get(), agent_out_.get(), STDOUT_FILENO);
-    if (error == 0) error = posix_spawn_file_actions_adddup2(actions.get(), agent_out_.get(), STDERR_FILENO);
+  FileActions actions;
+  if (actions.error() != 0) return {LinkStep::kSpawn, actions.error()};
+  int error = posix_spawn_file_actions_adddup2(actions.get(), agent_in_.get(), STDIN_FILENO);
+  if (error == 0) error = posix_spawn_file_actions_adddup2(actions.get(), agent_out_.get(), STDOUT_FILENO);
+  if (error == 0) error = posix_spawn_file_actions_adddup2(actions.get(), agent_out_.get(), STDERR_FILENO);
 #ifdef LIMN_HAVE_SPAWN_CLOSEFROM
-    // Descriptors the host opened without close-on-exec stay out of the agent too.
-    if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
+  // Descriptors the host opened without close-on-exec stay out of the agent too.
+  if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
 #endif
-    if (error != 0) return {LinkStep::kSpawn, error};
+  if (error != 0) return {LinkStep::kSpawn, error};
 
-    SpawnAttributes attributes;
-    if (attributes.error() != 0) return {LinkStep::kSpawn, attributes.error()};
-    // A fresh start, as a detached process gets: its own session (no
-    // terminal, no signals from the host's keyboard), every signal at its
-    // default (a host's ignored SIGPIPE would be inherited), none blocked.
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    error = posix_spawnattr_setflags(attributes.get(),
-                                     POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    if (error == 0) error = posix_spawnattr_setsigdefault(attributes.get(), &all);
-    if (error == 0) error = posix_spawnattr_setsigmask(attributes.get(), &none);
-    if (error != 0) return {LinkStep::kSpawn, error};
+  SpawnAttributes attributes;
+  if (attributes.error() != 0) return {LinkStep::kSpawn, attributes.error()};
+  // A fresh start, as a detached process gets: its own session (no
+  // terminal, no signals from the host's keyboard), every signal at its
+  // default (a host's ignored SIGPIPE would be inherited), none blocked.
+  sigset_t all;
+  sigset_t none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  error = posix_spawnattr_setflags(attributes.get(),
+                                   POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  if (error == 0) error = posix_spawnattr_setsigdefault(attributes.get(), &all);
+  if (error == 0) error = posix_spawnattr_setsigmask(attributes.get(), &none);
+  if (error != 0) return {LinkStep::kSpawn, error};
 
-    pid_t child = 0;
-    error = posix_spawn(&child, command.program.c_str(), actions.get(), attributes.get(), argv.data(),
-                        envp.data());
-    if (error != 0) return {LinkStep::kSpawn, error};
-    pid_ = child;
-    status_ = {AgentState::kRunning, 0};
-    return {};
-  }();
-  // The agent holds its own copies now; ours would keep each side from
-  // ever seeing end of file.
-  const bool in_closed = agent_in_.reset() == 0;
-  const int in_error = errno;
-  const bool out_closed = agent_out_.reset() == 0;
-  if (result.ok() && !in_closed) return {LinkStep::kClose, in_error};
-  if (result.ok() && !out_closed) return {LinkStep::kClose, errno};
-  return result;
+  pid_t child = 0;
+  error =
+      posix_spawn(&child, command.program.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
+  if (error != 0) return {LinkStep::kSpawn, error};
+  pid_ = child;
+  status_ = {AgentState::kRunning, 0};
+  return {};
 }
 
 int ChildLink::pin_to_last_processor(int& cpu) {

@@ -246,60 +246,50 @@ LinkResult ChildLink::open_pipes() {
   return take_pipes(std::move(agent_in), std::move(module_out), std::move(module_in), std::move(agent_out));
 }
 
-LinkResult ChildLink::start(const AgentCommand& command) {
-  LinkResult result = [&]() -> LinkResult {
-    if (pid_ > 0) return {LinkStep::kSpawn, EALREADY};
-    if (!agent_in_ || !agent_out_) return {LinkStep::kSpawn, EBADF};
-    const DWORD attributes = GetFileAttributesA(command.program.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-      return {LinkStep::kAgentMissing, detail::set_errno_from_last_error()};
-    if (command.parent_variable.find('=') != std::string::npos) return {LinkStep::kEnvironment, EINVAL};
+LinkResult ChildLink::spawn(const AgentCommand& command) {
+  if (pid_ > 0) return {LinkStep::kSpawn, EALREADY};
+  if (!agent_in_ || !agent_out_) return {LinkStep::kSpawn, EBADF};
+  const DWORD attributes = GetFileAttributesA(command.program.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return {LinkStep::kAgentMissing, detail::set_errno_from_last_error()};
+  if (command.parent_variable.find('=') != std::string::npos) return {LinkStep::kEnvironment, EINVAL};
 
-    std::string line;
-    append_argument(line, command.program);
-    for (const std::string& argument : command.arguments) append_argument(line, argument);
-    std::string environment = child_environment(command.parent_variable);
+  std::string line;
+  append_argument(line, command.program);
+  for (const std::string& argument : command.arguments) append_argument(line, argument);
+  std::string environment = child_environment(command.parent_variable);
 
-    HANDLE ends[2] = {os_handle(agent_in_), os_handle(agent_out_)};
-    for (HANDLE end : ends) {
-      if (!SetHandleInformation(end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
-        return {LinkStep::kSpawn, detail::set_errno_from_last_error()};
-      }
-    }
-    InheritList inherit(ends);
-    if (inherit.error() != 0) return {LinkStep::kSpawn, inherit.error()};
-
-    STARTUPINFOEXA startup{};
-    startup.StartupInfo.cb = sizeof startup;
-    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-    startup.StartupInfo.hStdInput = ends[0];
-    startup.StartupInfo.hStdOutput = ends[1];
-    startup.StartupInfo.hStdError = ends[1];
-    startup.lpAttributeList = inherit.get();
-    PROCESS_INFORMATION started{};
-    // No console of its own and none of the host's: the pipes are its only
-    // standard handles. The system's error mode, not the host's: a host
-    // that hides error boxes does not pass that on.
-    if (!CreateProcessA(command.program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_DEFAULT_ERROR_MODE | DETACHED_PROCESS | EXTENDED_STARTUPINFO_PRESENT,
-                        environment.data(), nullptr, &startup.StartupInfo, &started)) {
+  HANDLE ends[2] = {os_handle(agent_in_), os_handle(agent_out_)};
+  for (HANDLE end : ends) {
+    if (!SetHandleInformation(end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
       return {LinkStep::kSpawn, detail::set_errno_from_last_error()};
     }
-    // Only the process is waited for; its first thread's handle goes now.
-    detail::UniqueHandle(started.hThread).reset();
-    pid_ = started.dwProcessId;
-    remember(pid_, detail::UniqueHandle(started.hProcess));
-    status_ = {AgentState::kRunning, 0};
-    return {};
-  }();
-  // The agent holds its own copies now; ours would keep each side from
-  // ever seeing end of file.
-  const bool in_closed = agent_in_.reset() == 0;
-  const int in_error = errno;
-  const bool out_closed = agent_out_.reset() == 0;
-  if (result.ok() && !in_closed) return {LinkStep::kClose, in_error};
-  if (result.ok() && !out_closed) return {LinkStep::kClose, errno};
-  return result;
+  }
+  InheritList inherit(ends);
+  if (inherit.error() != 0) return {LinkStep::kSpawn, inherit.error()};
+
+  STARTUPINFOEXA startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = ends[0];
+  startup.StartupInfo.hStdOutput = ends[1];
+  startup.StartupInfo.hStdError = ends[1];
+  startup.lpAttributeList = inherit.get();
+  PROCESS_INFORMATION started{};
+  // No console of its own and none of the host's: the pipes are its only
+  // standard handles. The system's error mode, not the host's: a host
+  // that hides error boxes does not pass that on.
+  if (!CreateProcessA(command.program.c_str(), line.data(), nullptr, nullptr, TRUE,
+                      CREATE_DEFAULT_ERROR_MODE | DETACHED_PROCESS | EXTENDED_STARTUPINFO_PRESENT,
+                      environment.data(), nullptr, &startup.StartupInfo, &started)) {
+    return {LinkStep::kSpawn, detail::set_errno_from_last_error()};
+  }
+  // Only the process is waited for; its first thread's handle goes now.
+  detail::UniqueHandle(started.hThread).reset();
+  pid_ = started.dwProcessId;
+  remember(pid_, detail::UniqueHandle(started.hProcess));
+  status_ = {AgentState::kRunning, 0};
+  return {};
 }
 
 int ChildLink::pin_to_last_processor(int& cpu) {

@@ -173,6 +173,9 @@ class ChildLink {
   };
   using Stream = std::unique_ptr<FILE, StreamCloser>;
 
+  // The platform's part of start: the agent started on its pipe ends.
+  LinkResult spawn(const AgentCommand& command);
+
   // Takes the four ends of a new pair of pipes: the module's two as
   // streams, the agent's two until it is started.
   LinkResult take_pipes(FileHandle agent_in, FileHandle module_out, FileHandle module_in,
