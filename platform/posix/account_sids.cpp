@@ -60,15 +60,6 @@ std::string logon_domain() {
   return computer_name();
 }
 
-bool is_this_computer(const char* system) {
-  if (system == nullptr) return true;
-  while (*system == '\\' || *system == '/') ++system;
-  if (system[0] == '\0' || std::string(system) == ".") return true;
-  const std::string me = computer_name();
-  return compare_ignoring_case(system, "localhost") == 0 ||
-         (!me.empty() && compare_ignoring_case(system, me.c_str()) == 0);
-}
-
 std::optional<SidAccount> lookup_account(const char* name) {
   if (name == nullptr || name[0] == '\0') {
     errno = ENOENT;

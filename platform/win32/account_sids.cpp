@@ -2,6 +2,7 @@
 // account lookups of this computer, the workstation's logon domain and
 // CreateWellKnownSid.
 #include "limn/account_sids.h"
+#include "limn/system_info.h"
 
 #include "limn/system_text.h"
 #include "win_errors.h"
@@ -87,12 +88,6 @@ std::string ansi_text(const wchar_t* text) {
   return n > 0 ? std::string(buf) : std::string();
 }
 
-std::string this_computer() {
-  char name[MAX_COMPUTERNAME_LENGTH + 1];
-  DWORD size = sizeof name;
-  return GetComputerNameA(name, &size) ? std::string(name, size) : std::string();
-}
-
 // An account the lookups do not know is ENOENT, as with the name service.
 void set_lookup_errno() {
   if (GetLastError() == ERROR_NONE_MAPPED)
@@ -120,15 +115,6 @@ std::string logon_domain() {
     return {};
   }
   return ansi_text(reinterpret_cast<WKSTA_USER_INFO_1*>(raw)->wkui1_logon_domain);
-}
-
-bool is_this_computer(const char* system) {
-  if (system == nullptr) return true;
-  while (*system == '\\' || *system == '/') ++system;
-  if (system[0] == '\0' || std::string(system) == ".") return true;
-  const std::string me = this_computer();
-  return compare_ignoring_case(system, "localhost") == 0 ||
-         (!me.empty() && compare_ignoring_case(system, me.c_str()) == 0);
 }
 
 std::optional<SidAccount> lookup_account(const char* name) {
